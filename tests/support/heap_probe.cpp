@@ -1,0 +1,81 @@
+#include "tests/support/heap_probe.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <mm_malloc.h>
+#include <new>
+
+namespace Testing {
+namespace {
+
+thread_local CHeapProbe* t_probe = nullptr;
+
+} // namespace
+
+CHeapProbe::CHeapProbe(std::optional<std::size_t> failAt) : m_failAt(failAt)
+{
+    t_probe = this;
+}
+
+CHeapProbe::~CHeapProbe()
+{
+    t_probe = nullptr;
+}
+
+bool CHeapProbe::OnAllocate()
+{
+    return !t_probe || t_probe->m_allocations++ != t_probe->m_failAt;
+}
+
+void CHeapProbe::OnRelease()
+{
+    if (t_probe)
+        ++t_probe->m_releases;
+}
+
+} // namespace Testing
+
+namespace {
+
+constexpr std::align_val_t kDefaultAlignment{__STDCPP_DEFAULT_NEW_ALIGNMENT__};
+
+void* TryAllocate(std::size_t size, std::align_val_t alignment = kDefaultAlignment)
+{
+    if (!Testing::CHeapProbe::OnAllocate())
+        return nullptr;
+    return _mm_malloc(std::max<std::size_t>(size, 1), std::max(std::size_t(alignment), sizeof(void*)));
+}
+
+void* Allocate(std::size_t size, std::align_val_t alignment = kDefaultAlignment)
+{
+    if (void* block = TryAllocate(size, alignment))
+        return block;
+    throw std::bad_alloc();
+}
+
+void Release(void* block)
+{
+    if (block)
+        Testing::CHeapProbe::OnRelease();
+    _mm_free(block);
+}
+
+} // namespace
+
+// Every form is replaced, because the sanitizers' own do not forward to one another.
+// clang-format off
+void* operator new(std::size_t size) { return Allocate(size); }
+void* operator new[](std::size_t size) { return Allocate(size); }
+void* operator new(std::size_t size, std::align_val_t alignment) { return Allocate(size, alignment); }
+void* operator new[](std::size_t size, std::align_val_t alignment) { return Allocate(size, alignment); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return TryAllocate(size); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return TryAllocate(size); }
+void operator delete(void* block) noexcept { Release(block); }
+void operator delete[](void* block) noexcept { Release(block); }
+void operator delete(void* block, std::size_t) noexcept { Release(block); }
+void operator delete[](void* block, std::size_t) noexcept { Release(block); }
+void operator delete(void* block, std::align_val_t) noexcept { Release(block); }
+void operator delete[](void* block, std::align_val_t) noexcept { Release(block); }
+void operator delete(void* block, std::size_t, std::align_val_t) noexcept { Release(block); }
+void operator delete[](void* block, std::size_t, std::align_val_t) noexcept { Release(block); }
+// clang-format on

@@ -1,0 +1,32 @@
+// Watches the calling thread's use of the heap, and can make one of its allocations fail.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+
+namespace Testing {
+
+/// Counts this thread's calls of operator new and delete for as long as it lives. One at a time per thread.
+class CHeapProbe {
+public:
+    /// With `failAt`, the allocation of that index (0 is the first) throws `std::bad_alloc`.
+    explicit CHeapProbe(std::optional<std::size_t> failAt = std::nullopt);
+    ~CHeapProbe();
+    CHeapProbe(const CHeapProbe&) = delete;
+    CHeapProbe& operator=(const CHeapProbe&) = delete;
+
+    std::size_t Allocations() const { return m_allocations; }
+    std::size_t Calls() const { return m_allocations + m_releases; }
+    bool HasFailed() const { return m_failAt && m_allocations > *m_failAt; }
+
+    /// For the replaced operators: whether an allocation may go ahead, and that a block was released.
+    static bool OnAllocate();
+    static void OnRelease();
+
+private:
+    std::optional<std::size_t> m_failAt;
+    std::size_t m_allocations = 0;
+    std::size_t m_releases = 0;
+};
+
+} // namespace Testing
