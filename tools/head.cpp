@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <numbers>
+#include <numeric>
 
 namespace OrvaneTools {
 namespace {
@@ -24,8 +25,8 @@ Spectrum Evaluate(std::span<const float> taps, double rateHz)
     Spectrum spectrum(kDesignBins);
     for (std::size_t bin = 0; bin < kDesignBins; ++bin) {
         const Complex step = Delay(std::min(BinHz(bin, kDesignBins), rateHz / 2), 1 / rateHz);
-        for (auto tap = taps.rbegin(); tap != taps.rend(); ++tap)
-            spectrum[bin] = spectrum[bin] * step + static_cast<double>(*tap);
+        spectrum[bin] = std::accumulate(taps.rbegin(), taps.rend(), Complex(),
+                                        [&](Complex sum, double tap) { return sum * step + tap; });
     }
     return spectrum;
 }
