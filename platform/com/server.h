@@ -1,0 +1,56 @@
+// What an in-process COM server needs of the system: its own file and resources, type library registration, the
+// thread's locale, and a share in a caller's handle.
+#pragma once
+
+#include "platform/com/com.h"
+
+#include <span>
+#include <string>
+
+namespace Platform {
+
+#ifdef _WIN32
+using ModuleHandle = HINSTANCE;
+#else
+/// What a DLL's file would tell of a server that is linked into its host.
+struct LinkedModule {
+    struct RegistryScript {
+        std::uint16_t id;
+        std::string_view text;
+    };
+    std::u16string_view path;
+    std::span<const RegistryScript> registryScripts;
+};
+using ModuleHandle = const LinkedModule*;
+#endif
+
+HRESULT GetModulePath(ModuleHandle module, std::u16string& path);
+
+/// The module's REGISTRY resource of that id; the text lasts as long as the module.
+HRESULT LoadRegistryScript(ModuleHandle module, std::uint16_t id, std::string_view& text);
+
+/// Registers or unregisters the type library in the module's resources, on systems that have type libraries.
+HRESULT RegisterTypeLibrary(ModuleHandle module);
+HRESULT UnregisterTypeLibrary(ModuleHandle module);
+
+/// Gives the calling thread the system's default locale for as long as it lives.
+class CSystemLocaleScope {
+public:
+    CSystemLocaleScope();
+    ~CSystemLocaleScope();
+    CSystemLocaleScope(const CSystemLocaleScope&) = delete;
+    CSystemLocaleScope& operator=(const CSystemLocaleScope&) = delete;
+
+private:
+    std::uint32_t m_previousLocale;
+};
+
+struct HandleCloser {
+    void operator()(HANDLE handle) const;
+};
+using HandleDuplicate = std::unique_ptr<void, HandleCloser>;
+
+/// Makes `duplicate` a handle of our own to the object behind `handle`.
+HRESULT DuplicateCallerHandle(HANDLE handle, HandleDuplicate& duplicate);
+
+} // namespace Platform
