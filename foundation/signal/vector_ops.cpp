@@ -1,0 +1,144 @@
+#include "foundation/signal/vector_ops.h"
+
+#include "foundation/signal/kernels/kernel_table.h"
+
+#include <cstring>
+
+namespace SignalPrimitives {
+
+void Copy(std::span<const float> in, std::span<float> out)
+{
+    if (!out.empty() && in.data() != out.data())
+        std::memmove(out.data(), Front(in, out.size()), out.size_bytes());
+}
+
+void Zero(std::span<float> out)
+{
+    if (!out.empty())
+        std::memset(out.data(), 0, out.size_bytes());
+}
+
+void Add(std::span<const float> a, std::span<const float> b, std::span<float> out)
+{
+    Kernels().add(Front(a, out.size()), Front(b, out.size()), out.data(), out.size());
+}
+
+void Subtract(std::span<const float> a, std::span<const float> b, std::span<float> out)
+{
+    Kernels().subtract(Front(a, out.size()), Front(b, out.size()), out.data(), out.size());
+}
+
+void Multiply(std::span<const float> a, std::span<const float> b, std::span<float> out)
+{
+    Kernels().multiply(Front(a, out.size()), Front(b, out.size()), out.data(), out.size());
+}
+
+void Divide(std::span<const float> a, std::span<const float> b, std::span<float> out)
+{
+    Kernels().divide(Front(a, out.size()), Front(b, out.size()), out.data(), out.size());
+}
+
+void Min(std::span<const float> a, std::span<const float> b, std::span<float> out)
+{
+    Kernels().min(Front(a, out.size()), Front(b, out.size()), out.data(), out.size());
+}
+
+void Scale(std::span<const float> in, float gain, std::span<float> out)
+{
+    Kernels().scale(Front(in, out.size()), gain, out.data(), out.size());
+}
+
+void ScaleAndOffset(std::span<const float> in, float gain, float offset, std::span<float> out)
+{
+    Kernels().scaleAndOffset(Front(in, out.size()), gain, offset, out.data(), out.size());
+}
+
+void WeightedSum(std::span<const float> a, float gainA, std::span<const float> b, float gainB, std::span<float> out)
+{
+    Kernels().weightedSum(Front(a, out.size()), gainA, Front(b, out.size()), gainB, out.data(), out.size());
+}
+
+void Clamp(std::span<const float> in, float low, float high, std::span<float> out)
+{
+    Kernels().clamp(Front(in, out.size()), low, high, out.data(), out.size());
+}
+
+void AddScaled(std::span<const float> in, float gain, std::span<float> accumulator)
+{
+    Kernels().addScaled(Front(in, accumulator.size()), gain, accumulator.data(), accumulator.size());
+}
+
+void MultiplyAdd(std::span<const float> a, std::span<const float> b, std::span<float> accumulator)
+{
+    Kernels().multiplyAdd(Front(a, accumulator.size()), Front(b, accumulator.size()), accumulator.data(),
+                          accumulator.size());
+}
+
+void Smooth(std::span<const float> in, float coef, std::span<float> state)
+{
+    Kernels().smooth(Front(in, state.size()), coef, state.data(), state.size());
+}
+
+float Sum(std::span<const float> in)
+{
+    return Kernels().sum(in.data(), in.size());
+}
+
+float SumOfSquares(std::span<const float> in)
+{
+    return Kernels().sumOfSquares(in.data(), in.size());
+}
+
+float WindowedEnergy(std::span<const float> in, std::span<const float> window)
+{
+    return Kernels().windowedEnergy(in.data(), Front(window, in.size()), in.size());
+}
+
+float MaxAbs(std::span<const float> in)
+{
+    return Kernels().maxAbs(in.data(), in.size());
+}
+
+void Sqrt(std::span<const float> in, std::span<float> out)
+{
+    Kernels().sqrt(Front(in, out.size()), out.data(), out.size());
+}
+
+void Magnitude(std::span<const float> x, std::span<const float> y, std::span<float> out)
+{
+    Kernels().magnitude(Front(x, out.size()), Front(y, out.size()), out.data(), out.size());
+}
+
+void Log(std::span<const float> in, std::span<float> out)
+{
+    Kernels().log(Front(in, out.size()), out.data(), out.size());
+}
+
+void Exp(std::span<const float> in, std::span<float> out)
+{
+    Kernels().exp(Front(in, out.size()), out.data(), out.size());
+}
+
+void Pow(std::span<const float> in, float exponent, std::span<float> out)
+{
+    Log(in, out);
+    Scale(out, exponent, out);
+    Exp(out, out);
+}
+
+void Atan2(std::span<const float> y, std::span<const float> x, std::span<float> out)
+{
+    Kernels().atan2(Front(y, out.size()), Front(x, out.size()), out.data(), out.size());
+}
+
+void Deinterleave(const float* frames, std::span<float* const> channels, std::size_t offset, std::size_t count)
+{
+    Kernels().deinterleave(frames, channels.data(), channels.size(), offset, count);
+}
+
+void Interleave(std::span<const float* const> channels, std::size_t offset, std::size_t count, float* frames)
+{
+    Kernels().interleave(channels.data(), channels.size(), offset, count, frames);
+}
+
+} // namespace SignalPrimitives
