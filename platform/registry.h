@@ -83,7 +83,8 @@ public:
     [[nodiscard]] ErrorNumber DeleteValue(std::u16string_view name) const;
 
     /// Resets `event`, to signal it once: when a value of this key next changes, or this handle is closed. Writing
-    /// what is there already is no change. The request outlives the thread that made it.
+    /// what is there already is no change. The request outlives the thread that made it. Do not count on a
+    /// signal when the key is deleted: Wine gives none.
     [[nodiscard]] ErrorNumber NotifyValueChange(const CEvent& event) const;
 
 private:
