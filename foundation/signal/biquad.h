@@ -69,7 +69,7 @@ public:
     /// lines.
     void SetSectionCount(std::size_t count);
 
-    // New taps keep the delay lines, and take over without a click.
+    // New taps keep the delay lines, and take over without a click or a burst.
 
     /// The first `taps.size()` sections of every channel.
     void SetTaps(std::span<const BiQuadTaps> taps);

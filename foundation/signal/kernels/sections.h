@@ -1,8 +1,8 @@
 // The kernel of the bi-quad cascades: one channel in each lane of doubles, and two or three sections at a time so
 // that one's wait for its own last output is filled with the work of the others.
 //
-// The sections are in direct form I. Its delay lines hold nothing but past samples, which mean the same under any
-// taps, so taps can change while sound runs.
+// The sections are in direct form I. Its delay lines hold nothing but past samples, so the output carries on
+// smoothly when taps change.
 #pragma once
 
 #include "foundation/signal/kernels/kernel_table.h"
@@ -19,14 +19,12 @@ KERNEL_INLINE Doubles Settle(Doubles delayed)
     return (magnitude > 1e-60) & (magnitude < 1e60) ? delayed : Doubles{};
 }
 
-/// Filters `frames` in place. A section's past inputs are the past outputs of the one before, so only the first keeps
-/// its own.
+/// Filters `frames` in place, taking each later section's past inputs to be the past outputs of the one before.
 template <size_t kCount>
 void RunSections(const double* taps, double* delays, size_t rowLength, Doubles* frames, size_t count)
 {
-    const auto delayRow = [=](size_t signal) {
-        return delays + (signal == 0 ? 0 : (signal - 1) * kBiQuadDelayRows + 2) * rowLength;
-    };
+    const auto inputRow = [=](size_t section) { return delays + section * kBiQuadDelayRows * rowLength; };
+    const auto outputRow = [=](size_t section) { return inputRow(section) + 2 * rowLength; };
     Doubles c[kCount][kBiQuadTapRows];
     for (size_t s = 0; s < kCount; ++s) {
         for (size_t row = 0; row < kBiQuadTapRows; ++row)
@@ -34,8 +32,9 @@ void RunSections(const double* taps, double* delays, size_t rowLength, Doubles* 
     }
     Doubles last[kCount + 1], beforeLast[kCount + 1];
     for (size_t s = 0; s <= kCount; ++s) {
-        last[s] = Load(delayRow(s));
-        beforeLast[s] = Load(delayRow(s) + rowLength);
+        const double* row = s == 0 ? inputRow(0) : outputRow(s - 1);
+        last[s] = Load(row);
+        beforeLast[s] = Load(row + rowLength);
     }
 
 #pragma GCC unroll 2
@@ -54,17 +53,21 @@ void RunSections(const double* taps, double* delays, size_t rowLength, Doubles* 
         }
     }
 
-    for (size_t s = 0; s <= kCount; ++s) {
-        Store(delayRow(s), Settle(last[s]));
-        Store(delayRow(s) + rowLength, Settle(beforeLast[s]));
+    const auto keep = [&](double* row, size_t signal) {
+        Store(row, Settle(last[signal]));
+        Store(row + rowLength, Settle(beforeLast[signal]));
+    };
+    for (size_t s = 0; s < kCount; ++s) {
+        keep(inputRow(s), s);
+        keep(outputRow(s), s + 1);
     }
 }
 
-inline void RunCascade(const BiQuadRows& rows, size_t firstChannel, Doubles* frames, size_t count)
+inline void RunCascade(const BiQuadRows& rows, size_t firstChannel, bool fuse, Doubles* frames, size_t count)
 {
-    for (size_t section = 0; section < rows.sectionCount;) {
+    for (size_t section = 0; section < rows.sectionCount && count != 0;) {
         const size_t left = rows.sectionCount - section;
-        const size_t fused = left <= 3 ? left : 2;
+        const size_t fused = !fuse ? 1 : left <= 3 ? left : 2;
         const auto run = fused == 1 ? RunSections<1> : fused == 2 ? RunSections<2> : RunSections<3>;
         run(rows.taps + section * kBiQuadTapRows * rows.rowLength + firstChannel,
             rows.delays + section * kBiQuadDelayRows * rows.rowLength + firstChannel, rows.rowLength, frames, count);
@@ -125,7 +128,10 @@ inline void RunBiQuads(const BiQuadRows& rows, const float* const* inputs, float
                 to[lane] = used ? outputs[first + lane] + done : discarded;
             }
             GatherLanes(from, frames, chunk);
-            RunCascade(rows, first, frames, chunk);
+            // A change of taps may have edited a delay line, so neighbours agree on their past only two frames on.
+            const size_t apart = done != 0 ? 0 : chunk < 2 ? chunk : 2;
+            RunCascade(rows, first, false, frames, apart);
+            RunCascade(rows, first, true, frames + apart, chunk - apart);
             ScatterLanes(frames, to, chunk);
         }
     }

@@ -1,4 +1,5 @@
 #include "foundation/signal/biquad.h"
+#include "foundation/signal/vector_ops.h"
 #include "tests/foundation/signal/kernel_fixture.h"
 #include "tests/support/heap_probe.h"
 #include "tests/support/log_capture.h"
@@ -179,6 +180,32 @@ TEST_P(BiQuadCascade, NewTapsTakeOverWithoutAClickOrTheHeap)
     EXPECT_EQ(heap.Calls(), 0u);
     for (const float sample : samples)
         ASSERT_NEAR(sample, 0.995, 0.003);
+}
+
+TEST_P(BiQuadCascade, AJumpToAFarLowerFilterDoesNotBurst)
+{
+    const std::pair<BiQuadParameters, BiQuadParameters> cases[] = {
+        {{}, {LowPass, 20}},
+        {{}, {LowShelf, 31, kButterworthQ, 12}},
+        {{HighPass, 7000}, {HighPass, 40}},
+        {{AllPass, 7000}, {AllPass, 100}},
+        {{Peaking, 16000, 1, -12}, {Peaking, 31, 4, 6}},
+        {{HighShelf, 60, 1, -12}, {HighShelf, 60, 1, 0}},
+        {{LowPass, 2000}, {LowPass, 23950}},
+    };
+    for (const auto& [before, after] : cases) {
+        for (unsigned seed = 0; seed < 20; ++seed) {
+            // The section after it must not take the change for a signal either.
+            CBiQuadCascade cascade(2, 1);
+            cascade.SetTaps(0, Design(before));
+            cascade.SetTaps(1, Design({Peaking, 31, 1, 1}));
+            Floats samples = Noise(6000, seed);
+            RunMono(cascade, std::span(samples).first(1000));
+            cascade.SetTaps(0, Design(after));
+            RunMono(cascade, std::span(samples).subspan(1000));
+            ASSERT_LT(MaxAbs(samples), 3) << before.frequency << " to " << after.frequency << " Hz";
+        }
+    }
 }
 
 TEST_P(BiQuadCascade, FallsSilentAfterBadSamplesClearingAndANewSectionCount)
