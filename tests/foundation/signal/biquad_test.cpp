@@ -5,6 +5,7 @@
 #include "tests/support/log_capture.h"
 
 #include <algorithm>
+#include <array>
 #include <complex>
 #include <limits>
 #include <numbers>
@@ -47,7 +48,7 @@ void Filter(const BiQuadTaps& t, Doubles& samples)
 
 void RunMono(CBiQuadCascade& cascade, std::span<float> samples)
 {
-    float* const channel[] = {samples.data()};
+    const std::array channel = {samples.data()};
     cascade.Process(channel, channel, samples.size());
 }
 

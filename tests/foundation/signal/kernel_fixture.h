@@ -27,7 +27,7 @@ protected:
 
 /// Declares a suite whose `TEST_P`s run once on each instruction set.
 #define KERNEL_SUITE(Suite)                                                                                            \
-    using Suite = Testing::CKernelTest;                                                                                \
+    struct Suite : Testing::CKernelTest {};                                                                            \
     INSTANTIATE_TEST_SUITE_P(, Suite, testing::Values(InstructionSet::Sse2, InstructionSet::Avx2),                     \
                              [](const auto& set) { return set.param == InstructionSet::Sse2 ? "Sse2" : "Avx2"; })
 
