@@ -1,0 +1,209 @@
+#include "engine/components/unit.h"
+
+#include "engine/engine.h"
+
+namespace OrvaneXPE2 {
+
+CSectionUnit::CSectionUnit(CStageSection& section, const CSectionUnitDesc& descriptor)
+    : AXPEComponent(kKind, section, descriptor), m_section(section), m_descriptor(descriptor)
+{}
+
+Result CSectionUnit::Init()
+{
+    constexpr std::string_view kContext = "OrvaneXPE2::CSectionUnit::Init";
+    RETURN_IF_FAILED(CreateChildren<CUnitFilter>(kContext, *this, m_descriptor));
+    if (!Filter() && Processor().Properties().filterData != EFilterData::None)
+        return ReportError(kContext, Result::InvalidParameter, u"Unit %s needs a filter", GetName());
+    return Processor().InitAllocUserSettings(m_descriptor.staticSettings, m_settings);
+}
+
+const ASignalBlockProcessor& CSectionUnit::Processor() const
+{
+    return m_section.Processor();
+}
+
+Result CSectionUnit::Bypass(bool bypass)
+{
+    const COrvaneXPE::CBusyGuard busy(Engine());
+    if (bypass && !Processor().Properties().canBypass)
+        return ReportError("OrvaneXPE2::CSectionUnit::Bypass", Result::InvalidOperation, u"Unit cannot be bypassed");
+    m_bypassed = bypass;
+    return Result::Ok;
+}
+
+Result CSectionUnit::SetGain(float gain)
+{
+    return gain == m_gain ? Result::Ok : ChangeProperty(EProperty::UnitGain, gain, m_gain);
+}
+
+Result CSectionUnit::HandleProperty(EProperty property, const PropertyValue& value)
+{
+    const float gain = property == EProperty::UnitGain ? std::get<float>(value) : m_gain;
+    const float effectiveGain = gain * m_section.GetGain();
+    RETURN_IF_FAILED(Processor().ValidateGain("OrvaneXPE2::CSectionUnit::HandleProperty", effectiveGain));
+    m_gain = gain;
+    m_effectiveGain = effectiveGain;
+    return Result::Ok;
+}
+
+Result CSectionUnit::SetUserSettings(UserSettingsView settings)
+{
+    const COrvaneXPE::CBusyGuard busy(Engine());
+    RETURN_IF_FAILED(Processor().ValidateSettings(LayoutHead(), settings));
+    return m_settings.Write(settings);
+}
+
+SBPLayoutHead CSectionUnit::LayoutHead() const
+{
+    return {&m_descriptor.staticSettings, Engine().Layout().specs, Engine().Host()};
+}
+
+Result CSectionUnit::TraceChan(std::size_t channel, ESignalType outputType, bool& routed)
+{
+    routed = false;
+    if (m_descriptor.inputCaps != ANY_INPUT && !HasBit(m_descriptor.inputCaps, channel))
+        return Result::Ok;
+
+    if (Processor().Properties().isAnalyser) {
+        routed = true;
+    } else {
+        const ChannelMask candidates = m_descriptor.outputCaps == COPY_INPUT ? Bit(channel) : m_descriptor.outputCaps;
+        for (const std::size_t output : CSetBits(candidates)) {
+            bool consumed = false;
+            RETURN_IF_FAILED(m_section.Stage().TraceOutput(output, outputType, consumed));
+            if (consumed) {
+                m_routedOutputs |= Bit(output);
+                routed = true;
+            }
+        }
+    }
+    if (routed)
+        m_routedInputs |= Bit(channel);
+    return Result::Ok;
+}
+
+SBPPorts CSectionUnit::Ports(ChannelMask caps, ChannelMask routed, ESignalType type) const
+{
+    SBPPorts ports;
+    ports.mask = Processor().Properties().usesDeclaredMasks && caps != 0 ? caps : routed;
+    ports.count = CountBits(ports.mask);
+    ports.width = SignalWidth(type);
+    for (const std::size_t channel : CSetBits(ports.mask & ~routed))
+        ports.muted |= Bit(static_cast<std::size_t>(GetSBPChannelIndex(channel, ports.mask)));
+    return ports;
+}
+
+Result CSectionUnit::Prepare(SharedNeeds& needs)
+{
+    const ASignalBlockProcessor& processor = Processor();
+    SBPLayout layout{LayoutHead(), Ports(m_descriptor.inputCaps, m_routedInputs, m_section.InputType())};
+    if (!processor.Properties().isAnalyser)
+        layout.outputs =
+            Ports(m_descriptor.outputCaps, m_routedOutputs, m_section.OutputTypeFor(m_section.InputType()));
+    if (Filter())
+        RETURN_IF_FAILED(Filter()->InitAllocStreaming(m_section.GetDataSetId(), layout.blocks));
+
+    RETURN_IF_FAILED(processor.ValidateSpecs(layout));
+    if (m_settings.HasSettings())
+        RETURN_IF_FAILED(processor.ValidateSettings(layout, m_settings.View()));
+
+    processor.DeclareSharedTables(layout, needs.tables);
+    needs.workFloats = std::max(needs.workFloats, processor.GetWorkBufferSize(layout));
+    if (m_memory.Current() && m_memory.Current()->layout == layout)
+        return Result::Ok;
+    return m_memory.Stage(processor, layout);
+}
+
+void CSectionUnit::Settle(EOutcome outcome)
+{
+    if (outcome == EOutcome::Applied && m_memory.Current() && m_memory.Staged())
+        m_memory.Staged()->Inherit(Processor(), *m_memory.Current());
+    m_memory.Settle(outcome);
+    AXPEComponent::Settle(outcome);
+
+    // A unit out of use keeps no audio, so that it cannot replay any when it returns.
+    if (outcome == EOutcome::Applied && m_routedInputs == 0) {
+        m_memory.Release();
+        if (Filter())
+            Filter()->ReleaseStreaming();
+    }
+}
+
+void CSectionUnit::Connect(const StageConnections& connections)
+{
+    UnitMemory& memory = *m_memory.Current();
+    COrvaneXPE& engine = Engine();
+
+    memory.inputs.clear();
+    for (const std::size_t channel : CSetBits(memory.layout.inputs.mask))
+        memory.inputs.push_back(HasBit(m_routedInputs, channel) ? connections.inputs[channel]
+                                                                : engine.m_workArea.Silence());
+
+    const std::size_t outputLength = memory.layout.outputs.width * memory.layout.BlockFrames();
+    memory.outputs.clear();
+    for (const std::size_t channel : CSetBits(memory.layout.outputs.mask))
+        memory.outputs.push_back(
+            HasBit(m_routedOutputs, channel)
+                ? COutputPort({connections.outputs[channel], outputLength}, connections.flags[channel])
+                : engine.m_workArea.Discard(outputLength));
+
+    m_bindings = {.layout = memory.layout,
+                  .inputs = memory.inputs,
+                  .histories = memory.histories,
+                  .outputs = memory.outputs,
+                  .tails = memory.tails,
+                  .work = engine.m_workBuffer.Data().first(Processor().GetWorkBufferSize(memory.layout)),
+                  .filter = Filter() ? Filter()->Streaming() : nullptr,
+                  .settings = &m_settings,
+                  .unitData = memory.data.get(),
+                  .tables = &engine.m_tables,
+                  .clock = &engine.Clock(),
+                  .gain = &m_effectiveGain};
+}
+
+void CSectionUnit::Reset()
+{
+    if (!m_memory.Current())
+        return;
+    Processor().Reset(SBPKernelContext(m_bindings));
+    m_stopwatch = {};
+}
+
+void CSectionUnit::Flush()
+{
+    if (!m_memory.Current())
+        return;
+    m_memory.Current()->Clear();
+    Processor().Flush(SBPKernelContext(m_bindings));
+}
+
+void CSectionUnit::ProcessBlock()
+{
+    m_stopwatch.Start();
+    const SBPKernelContext context(m_bindings);
+    std::vector<CInputHistory>& histories = m_memory.Current()->histories;
+    for (std::size_t port = 0; port < histories.size(); ++port)
+        histories[port].Push(context.Input(port));
+
+    if (m_bypassed)
+        Processor().ProcessBypassed(context);
+    else
+        Processor().Process(context);
+    Ignore(m_stopwatch.Stop());
+}
+
+void CSectionUnit::DumpProperties(CDumpWriter& writer) const
+{
+    if (m_bypassed)
+        writer.Line(u"Unit is bypassed");
+    const ChannelMask inputCaps = m_descriptor.inputCaps == ANY_INPUT ? ~ChannelMask{0} : m_descriptor.inputCaps;
+    writer.Mask(u"Input caps", inputCaps);
+    writer.Mask(u"Output caps", m_descriptor.outputCaps == COPY_INPUT ? inputCaps : m_descriptor.outputCaps);
+    writer.Mask(u"Inputs", m_routedInputs);
+    writer.Mask(u"Outputs", m_routedOutputs);
+    writer.Value(u"Gain", m_gain);
+    if (m_settings.HasSettings())
+        writer.Value(u"UserSettings", m_settings.View().data, *m_settings.View().type);
+}
+
+} // namespace OrvaneXPE2

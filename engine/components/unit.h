@@ -1,0 +1,88 @@
+// A unit: one running processor, with its settings, gain, filter and memory.
+#pragma once
+
+#include "engine/components/chain.h"
+#include "engine/components/unit_filter.h"
+#include "engine/components/unit_memory.h"
+#include "foundation/stopwatch.h"
+
+namespace OrvaneXPE2 {
+
+class CStageSection;
+
+/// What the units in use ask of the memory that they share.
+struct SharedNeeds {
+    TableNeeds tables;
+    std::size_t workFloats = 0;
+};
+
+class CSectionUnit final : public AXPEComponent {
+public:
+    static constexpr EComponentKind kKind = EComponentKind::Unit;
+
+    CSectionUnit(CStageSection& section, const CSectionUnitDesc& descriptor);
+    Result Init();
+
+    // These take effect at the unit's next block, and survive changes of layout.
+
+    Result Bypass(bool bypass);
+    bool IsBypassed() const { return m_bypassed; }
+
+    float GetGain() const { return m_gain; }
+    Result SetGain(float gain);
+
+    /// Validates the settings of the unit's kind and copies them; a refusal changes nothing.
+    Result SetUserSettings(UserSettingsView settings);
+
+    template <class Settings>
+    Result WriteUserSettings(const Settings& settings)
+    {
+        return SetUserSettings(UserSettingsView::Of(settings));
+    }
+
+    /// The current settings, with whatever the kind reports through them; null when they are of another type.
+    template <class Settings>
+    const Settings* ReadUserSettings() const
+    {
+        const UserSettingsView held = m_settings.View();
+        return held.type == &Common::TypeOf<Settings>() ? static_cast<const Settings*>(held.data) : nullptr;
+    }
+
+    const Common::CBenchmark& Stopwatch() const { return m_stopwatch; }
+
+    void Reset() override;
+    void Flush() override;
+
+    // For the section.
+
+    void TraceBegin() { m_routedInputs = m_routedOutputs = 0; }
+    Result TraceChan(std::size_t channel, ESignalType outputType, bool& routed);
+    Result Prepare(SharedNeeds& needs);
+    void Connect(const StageConnections& connections);
+    void ProcessBlock();
+
+private:
+    const ASignalBlockProcessor& Processor() const;
+    CUnitFilter* Filter() const { return static_cast<CUnitFilter*>(GetChild(0)); }
+    SBPLayoutHead LayoutHead() const;
+    SBPPorts Ports(ChannelMask caps, ChannelMask routed, ESignalType type) const;
+
+    Result HandleProperty(EProperty property, const PropertyValue& value) override;
+    void DumpProperties(CDumpWriter& writer) const override;
+    void Settle(EOutcome outcome) override;
+
+    CStageSection& m_section;
+    const CSectionUnitDesc& m_descriptor;
+    CUserSettingsHandler m_settings;
+    float m_gain = 1;
+    float m_effectiveGain = 1;
+    bool m_bypassed = false;
+
+    ChannelMask m_routedInputs = 0;
+    ChannelMask m_routedOutputs = 0;
+    CMemBuffer<UnitMemory> m_memory; ///< only while the unit is in use
+    SBPKernelBindings m_bindings;
+    Common::CBenchmark m_stopwatch;
+};
+
+} // namespace OrvaneXPE2

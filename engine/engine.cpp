@@ -1,0 +1,312 @@
+#include "engine/engine.h"
+
+#include "foundation/signal/denormals.h"
+
+#include <algorithm>
+
+namespace OrvaneXPE2 {
+namespace {
+
+constexpr std::uint32_t kMinFrequency = 1000;
+constexpr std::uint32_t kMinBlockSize = 4;
+
+Result SetChannels(std::string_view context, ChannelMask mask, ChannelMask& channels)
+{
+    if (mask == 0)
+        return ReportError(context, Result::InvalidParameter, u"Empty channel mask not allowed");
+    channels = mask;
+    return Result::Ok;
+}
+
+Result SetIChan(EngineLayout& layout, ChannelMask mask)
+{
+    return SetChannels("OrvaneXPE2::COrvaneXPE::CLayoutSettings::SetIChan", mask, layout.inputs);
+}
+
+Result SetOChan(EngineLayout& layout, ChannelMask mask)
+{
+    return SetChannels("OrvaneXPE2::COrvaneXPE::CLayoutSettings::SetOChan", mask, layout.outputs);
+}
+
+Result SetFrequency(EngineLayout& layout, std::uint32_t rate)
+{
+    if (rate < kMinFrequency)
+        return ReportError("OrvaneXPE2::COrvaneXPE::CLayoutSettings::SetFrequency", Result::OutOfBounds,
+                           u"Audio frequency must be > %u Hz", kMinFrequency);
+    layout.specs.uAudioFrequency = rate;
+    return Result::Ok;
+}
+
+Result SetBlockSize(EngineLayout& layout, std::uint32_t frames)
+{
+    constexpr std::string_view kContext = "OrvaneXPE2::COrvaneXPE::CLayoutSettings::SetBlockSize";
+    if (!std::has_single_bit(frames))
+        return ReportError(kContext, Result::InvalidParameter, u"Block size must be a power of 2");
+    if (frames < kMinBlockSize)
+        return ReportError(kContext, Result::OutOfBounds, u"Block size must be > %u", kMinBlockSize);
+    layout.specs.nBlockFrames = frames;
+    layout.specs.nLog2BlockSize = static_cast<std::uint64_t>(std::countr_zero(frames));
+    return Result::Ok;
+}
+
+Result Edit(EngineLayout& layout, EProperty property, const PropertyValue& value)
+{
+    switch (property) {
+    case EProperty::Layout:
+        layout = std::get<EngineLayout>(value);
+        return Result::Ok;
+    case EProperty::InputMask:
+        return SetIChan(layout, std::get<std::uint64_t>(value));
+    case EProperty::OutputMask:
+        return SetOChan(layout, std::get<std::uint64_t>(value));
+    case EProperty::Frequency:
+        return SetFrequency(layout, std::get<std::uint32_t>(value));
+    case EProperty::BlockSize:
+        return SetBlockSize(layout, std::get<std::uint32_t>(value));
+    case EProperty::EnabledStages:
+        layout.enabledStages = std::get<std::uint64_t>(value);
+        return Result::Ok;
+    default:
+        return Result::Ok; // The change was made further down the tree.
+    }
+}
+
+} // namespace
+
+COrvaneXPE::COrvaneXPE() : AXPEChainComponent(*this) {}
+
+COrvaneXPE::~COrvaneXPE()
+{
+    m_children.clear(); // before the descriptor that they refer to
+}
+
+Result COrvaneXPE::Create(std::unique_ptr<COrvaneXPE>& engine)
+{
+    return CatchOutOfMemory("OrvaneXPE2::COrvaneXPE::Create", [&] {
+        std::unique_ptr<COrvaneXPE> created(new COrvaneXPE);
+        RETURN_IF_FAILED(created->ApplyLayout());
+        engine = std::move(created);
+        return Result::Ok;
+    });
+}
+
+Result COrvaneXPE::SetDescriptor(DescriptorHandle handle, void* host)
+{
+    constexpr std::string_view kContext = "OrvaneXPE2::COrvaneXPE::SetDescriptor";
+    const CBusyGuard busy(*this);
+
+    std::shared_ptr<const COrvaneXPEDesc> root;
+    if (handle != kNoDescriptor) {
+        RETURN_IF_FAILED(GetDescriptor(handle, root));
+        if (!root)
+            return ReportError(kContext, Result::InvalidOperation,
+                               u"Invalid descriptor: root descriptor is not a OrvaneXPE descriptor");
+    }
+
+    Children previousStages = std::exchange(m_children, {});
+    EngineLayout layout = *m_layout;
+    layout.enabledStages = 0;
+    m_layout.Set(layout);
+
+    Result result = root ? CreateChildren<CXPEStage>(kContext, *this, *root) : Result::Ok;
+    if (!Failed(result))
+        result = ApplyLayout();
+    if (Failed(result)) {
+        m_children = std::move(previousStages);
+        Abandon();
+        return result;
+    }
+
+    previousStages.clear();
+    m_name = root ? std::u16string_view(root->name) : std::u16string_view();
+    m_descriptor = std::move(root);
+    m_host = host;
+    return Result::Ok;
+}
+
+Result COrvaneXPE::ChangeChannelMasks(ChannelMask inputs, ChannelMask outputs)
+{
+    EngineLayout layout = *m_layout;
+    RETURN_IF_FAILED(SetIChan(layout, inputs));
+    RETURN_IF_FAILED(SetOChan(layout, outputs));
+    return ChangeProperty(EProperty::Layout, layout, *m_layout);
+}
+
+Result COrvaneXPE::ChangeBlockSize(std::uint32_t frames)
+{
+    return ChangeProperty(EProperty::BlockSize, frames, static_cast<std::uint32_t>(m_layout->specs.nBlockFrames));
+}
+
+Result COrvaneXPE::ChangeFrequency(std::uint32_t rate)
+{
+    return ChangeProperty(EProperty::Frequency, rate, m_layout->specs.uAudioFrequency);
+}
+
+Result COrvaneXPE::SelectStages(std::span<const std::u16string_view> names, std::size_t* found)
+{
+    std::uint64_t mask = 0;
+    for (const std::u16string_view name : names) {
+        if (const CXPEStage* stage = FindByPath<CXPEStage>(name))
+            mask |= Bit(stage->IndexInParent());
+    }
+    RETURN_IF_FAILED(SetEnabledChildren(mask));
+    if (found)
+        *found = CountBits(mask);
+    return Result::Ok;
+}
+
+Result COrvaneXPE::SetEnabledChildren(std::uint64_t mask)
+{
+    return ChangeProperty(EProperty::EnabledStages, mask, m_layout->enabledStages);
+}
+
+Result COrvaneXPE::HandleProperty(EProperty property, const PropertyValue& value)
+{
+    EngineLayout layout = *m_layout;
+    RETURN_IF_FAILED(Edit(layout, property, value));
+    layout.enabledStages &= ExistingChildren();
+    m_layout.Set(layout);
+    m_layoutPending = true;
+    return TraceRouting();
+}
+
+Result COrvaneXPE::EndReconfiguration()
+{
+    m_reconfiguring = false;
+    if (!std::exchange(m_layoutPending, false))
+        return Result::Ok;
+    const Result result = ApplyLayout();
+    if (Failed(result))
+        Abandon();
+    return result;
+}
+
+Result COrvaneXPE::TraceRouting()
+{
+    // Disabled stages are cleared too, so that their units know that they are out of use.
+    AXPEChainComponent* first = this;
+    for (std::size_t index = m_children.size(); index-- > 0;) {
+        Stage(index).TraceBegin(*first);
+        if (HasBit(m_layout->enabledStages, index))
+            first = &Stage(index);
+    }
+
+    for (const std::size_t channel : CSetBits(m_layout->inputs)) {
+        bool routed = false;
+        RETURN_IF_FAILED(first->TraceChan(channel, kSig_Wave, routed));
+    }
+    for (const std::size_t index : ChainedStages())
+        RETURN_IF_FAILED(Stage(index).TraceEnd());
+    return Result::Ok;
+}
+
+Result COrvaneXPE::TraceChan(std::size_t channel, ESignalType type, bool& routed)
+{
+    if (type != kSig_Wave)
+        return ReportError("OrvaneXPE2::COrvaneXPE::TraceChan", Result::InvalidParameter,
+                           u"Unexpected non wave signal at the end of the processing chain");
+    routed = HasBit(m_layout->outputs, channel);
+    return Result::Ok;
+}
+
+Result COrvaneXPE::ApplyLayout()
+{
+    SharedNeeds needs;
+    RETURN_IF_FAILED(PrepareLayout(needs));
+
+    // Nothing fails from here on.
+    Settle(EOutcome::Applied);
+    m_tables.Retain(needs.tables);
+    m_chainOutputs = m_fifo.Current()->InputTable();
+    for (const std::size_t index : ChainedStages())
+        m_chainOutputs = Stage(index).Connect(m_chainOutputs, m_workArea);
+
+    m_clock.samplesAtRestart = m_clock.samples;
+    m_clock.blocksAtRestart = m_clock.blocks;
+    Reset();
+    return Result::Ok;
+}
+
+Result COrvaneXPE::PrepareLayout(SharedNeeds& needs)
+{
+    std::size_t buffers = 0;
+    std::size_t width = kWaveWidth;
+    std::size_t incoming = 0; // The engine's own inputs lie in the FIFO.
+    for (const std::size_t index : ChainedStages()) {
+        CXPEStage& stage = Stage(index);
+        RETURN_IF_FAILED(stage.Prepare(needs));
+
+        const std::size_t outgoing = CountBits(stage.OutgoingChannels());
+        buffers = std::max(buffers, std::exchange(incoming, outgoing) + outgoing);
+        width = std::max(width, stage.GetBlocksPerBuffer());
+    }
+
+    RETURN_IF_FAILED(m_tables.Provide(needs.tables));
+    RETURN_IF_FAILED(m_workBuffer.Request(needs.workFloats));
+    RETURN_IF_FAILED(m_workArea.Request(buffers, width * m_layout->specs.nBlockFrames));
+    return m_fifo.Current() && m_fifo.Current()->Fits(*m_layout) ? Result::Ok : m_fifo.Stage(*m_layout);
+}
+
+void COrvaneXPE::Abandon()
+{
+    Settle(EOutcome::Refused);
+    Ignore(TraceRouting()); // It is the routing that is running, so it holds.
+}
+
+void COrvaneXPE::Settle(EOutcome outcome)
+{
+    m_layout.Settle(outcome);
+    m_fifo.Settle(outcome);
+    m_workArea.Settle(outcome);
+    m_workBuffer.Settle(outcome);
+    AXPEComponent::Settle(outcome);
+}
+
+void COrvaneXPE::Reset()
+{
+    const CBusyGuard busy(*this);
+    AXPEComponent::Reset();
+    m_stopwatch = {};
+}
+
+void COrvaneXPE::Flush()
+{
+    const CBusyGuard busy(*this);
+    m_fifo.Current()->Clear();
+    AXPEComponent::Flush();
+}
+
+void COrvaneXPE::Process(const float* input, std::size_t frames, float* output)
+{
+    const CBusyGuard busy(*this);
+    const SignalPrimitives::CFlushDenormals flushDenormals;
+
+    // A full block waits until more frames come, so that it is run with the settings of that call.
+    CBlockFifo& fifo = *m_fifo.Current();
+    while (frames > 0) {
+        if (fifo.IsFull()) {
+            ProcessBlock();
+            fifo.NextBlock(m_chainOutputs, m_workArea.Silence());
+        }
+        frames -= fifo.Exchange(input, output, frames);
+    }
+}
+
+void COrvaneXPE::ProcessBlock()
+{
+    m_stopwatch.Start();
+    for (const std::size_t index : ChainedStages())
+        Stage(index).ProcessBlock();
+    m_clock.samples += m_layout->specs.nBlockFrames;
+    ++m_clock.blocks;
+    Ignore(m_stopwatch.Stop());
+}
+
+void COrvaneXPE::DumpProperties(CDumpWriter& writer) const
+{
+    writer.Mask(u"Inputs", m_layout->inputs);
+    writer.Mask(u"Outputs", m_layout->outputs);
+    writer.Value(u"Audio specs", m_layout->specs);
+}
+
+} // namespace OrvaneXPE2

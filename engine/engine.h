@@ -1,0 +1,117 @@
+// One engine instance: a graph bound to a stream's layout, and the entry that runs audio through it.
+//
+// It belongs to one client, which configures it between processing calls. Every change is all-or-nothing: one that is
+// refused, for whatever reason, leaves the audio exactly as it would have been.
+#pragma once
+
+#include "engine/components/block_fifo.h"
+#include "engine/components/stage.h"
+#include "engine/registry.h"
+
+#include <atomic>
+
+namespace OrvaneXPE2 {
+
+class COrvaneXPE final : public AXPEChainComponent {
+public:
+    static constexpr EComponentKind kKind = EComponentKind::Engine;
+
+    /// Marks the instance as being inside a call. Nothing waits on it.
+    class CBusyGuard {
+    public:
+        explicit CBusyGuard(COrvaneXPE& engine) : m_count(engine.m_busyCount) { ++m_count; }
+        ~CBusyGuard() { --m_count; }
+        CBusyGuard(const CBusyGuard&) = delete;
+        CBusyGuard& operator=(const CBusyGuard&) = delete;
+
+    private:
+        std::atomic<std::int32_t>& m_count;
+    };
+
+    /// An unbound instance, mono at 48000 Hz in blocks of 512 frames. Clients use `CreateXPEObject`.
+    static Result Create(std::unique_ptr<COrvaneXPE>& engine);
+    ~COrvaneXPE() override;
+
+    /// Builds the registered graph, with every stage disabled; `kNoDescriptor` unbinds. Processors hand `host` to
+    /// their callbacks.
+    Result SetDescriptor(DescriptorHandle handle, void* host);
+
+    Result ChangeChannelMasks(ChannelMask inputs, ChannelMask outputs);
+    Result ChangeBlockSize(std::uint32_t frames);
+    Result ChangeFrequency(std::uint32_t rate);
+
+    /// Enables exactly the named stages. Unknown names are skipped; `found` counts the stages.
+    Result SelectStages(std::span<const std::u16string_view> names, std::size_t* found = nullptr);
+
+    std::uint64_t GetEnabledChildren() const override { return m_layout->enabledStages; }
+    Result SetEnabledChildren(std::uint64_t mask) override;
+
+    /// Runs `changes`, a callable that gives a `Result`, and applies the layout once, after the last of them. Each
+    /// change is still routed, and refused, on its own. Use it to switch several sections: a unit that only the
+    /// steps in between leave unused keeps its audio. If the end result cannot be applied, all of it is undone.
+    template <class Changes>
+    Result Reconfigure(Changes&& changes)
+    {
+        const CBusyGuard busy(*this);
+        const bool nested = std::exchange(m_reconfiguring, true);
+        const Result result = CatchOutOfMemory("OrvaneXPE2::COrvaneXPE::Reconfigure", changes);
+        const Result applied = nested ? Result::Ok : EndReconfiguration();
+        return Failed(result) ? result : applied;
+    }
+
+    /// Runs interleaved frames through the graph, which delays them by one block. A null input is silence, and so
+    /// is any sample that is not finite. It makes no heap call and takes no lock.
+    void Process(const float* input, std::size_t frames, float* output);
+
+    void Reset() override;
+    void Flush() override;
+
+    const EngineLayout& Layout() const { return *m_layout; }
+    const StreamClock& Clock() const { return m_clock; }
+    const Common::CBenchmark& Stopwatch() const { return m_stopwatch; }
+    void* Host() const { return m_host; }
+    bool IsBusy() const { return m_busyCount != 0; }
+
+private:
+    friend class AXPEComponent;
+    friend class CSectionUnit;
+
+    COrvaneXPE();
+
+    CXPEStage& Stage(std::size_t index) const { return static_cast<CXPEStage&>(*m_children[index]); }
+    CSetBits ChainedStages() const { return CSetBits(m_layout->enabledStages); }
+
+    Result HandleProperty(EProperty property, const PropertyValue& value) override;
+    Result EndReconfiguration();
+
+    Result TraceRouting();
+    Result TraceChan(std::size_t channel, ESignalType type, bool& routed) override;
+
+    /// After a failure the caller must call `Abandon`.
+    Result ApplyLayout();
+    Result PrepareLayout(SharedNeeds& needs);
+    void Abandon();
+    void Settle(EOutcome outcome) override;
+
+    void ProcessBlock();
+    void DumpProperties(CDumpWriter& writer) const override;
+
+    std::shared_ptr<const COrvaneXPEDesc> m_descriptor;
+    void* m_host = nullptr;
+    std::atomic<std::int32_t> m_busyCount = 0;
+
+    CRevertibleT<EngineLayout> m_layout;
+    bool m_reconfiguring = false;
+    bool m_layoutPending = false; ///< routed, but not yet applied
+
+    CMemBuffer<CBlockFifo> m_fifo;
+    CWorkArea m_workArea;
+    CWorkBuffer m_workBuffer;
+    CSharedTables m_tables;
+    ChannelTable m_chainOutputs{};
+
+    StreamClock m_clock;
+    Common::CBenchmark m_stopwatch;
+};
+
+} // namespace OrvaneXPE2

@@ -1,0 +1,33 @@
+#include "engine/framework/input_history.h"
+
+#include <algorithm>
+
+namespace OrvaneXPE2 {
+
+CInputHistory::CInputHistory(std::size_t blockLength, std::size_t historyLength)
+    : m_blockLength(blockLength), m_ringLength(((historyLength + blockLength - 1) / blockLength + 1) * blockLength),
+      m_samples(m_ringLength + blockLength)
+{}
+
+void CInputHistory::Push(std::span<const float> block)
+{
+    m_current += m_blockLength;
+    if (m_current == m_ringLength) {
+        m_current = 0;
+        std::ranges::copy(block, &m_samples[m_ringLength]);
+    }
+    std::ranges::copy(block, &m_samples[m_current]);
+}
+
+void CInputHistory::Clear()
+{
+    std::ranges::fill(m_samples, 0.0f);
+}
+
+void CInputHistory::Inherit(const CInputHistory& previous)
+{
+    for (std::size_t left = std::min(m_ringLength, previous.m_ringLength); left > 0; left -= m_blockLength)
+        Push(previous.Delayed(left - m_blockLength));
+}
+
+} // namespace OrvaneXPE2

@@ -1,0 +1,78 @@
+// The interface through which the engine runs a kind of signal block processor, and the table of kinds.
+// A kind is one stateless object for the whole process; all that belongs to a unit reaches it through the context.
+#pragma once
+
+#include "engine/framework/kernel_context.h"
+#include "engine/framework/processor_kinds.h"
+
+namespace OrvaneXPE2 {
+
+struct ProcessorProperties {
+    bool appliesGain = false;
+    bool usesDeclaredMasks = false; ///< the ports are the declared channels, routed or not
+    ESignalType input = kSig_AnyType;
+    ESignalType output = kSig_AnyType; ///< `kSig_AnyType`: the same as the input
+    bool canBypass = false;
+    EFilterData filterData = EFilterData::None;
+    bool isAnalyser = false; ///< no outputs: it reports through a callback
+};
+
+class ASignalBlockProcessor {
+public:
+    static Result GetSBP(std::uint64_t kind, const ASignalBlockProcessor*& processor);
+
+    const ProcessorProperties& Properties() const { return m_properties; }
+
+    /// The properties by number, in the order of their structure; -1 for any other index.
+    int GetProcessorProperty(int index) const;
+
+    /// Refuses any gain but 1 for a kind that applies none.
+    Result ValidateGain(std::string_view context, float gain) const;
+
+    // Set-up: these may allocate and fail.
+
+    virtual Result ValidateSpecs(const SBPLayout& layout) const = 0;
+    virtual Result ValidateSettings(const SBPLayoutHead& head, UserSettingsView settings) const = 0;
+    virtual Result InitAllocUserSettings(const CSBPStaticSettings& statics, CUserSettingsHandler& holder) const = 0;
+    virtual std::unique_ptr<AUnitInstanceData> CreateUnitData(const SBPLayout& layout) const = 0;
+
+    /// Frames of each input, before the current block, that the kernel reads.
+    virtual std::size_t GetHistoryLength(const SBPLayout& /*layout*/) const { return 0; }
+    /// Frames by which a bypassed unit delays its input.
+    virtual std::size_t GetLatency(const SBPLayout& layout) const { return GetHistoryLength(layout); }
+    virtual std::size_t GetTailLength(const SBPLayout& /*layout*/) const { return 0; }
+    /// In floats: see `CScratch::Size`.
+    virtual std::size_t GetWorkBufferSize(const SBPLayout& /*layout*/) const { return 0; }
+    virtual void DeclareSharedTables(const SBPLayout& /*layout*/, TableNeeds& /*needs*/) const {}
+
+    // Streaming: these neither allocate nor fail.
+
+    /// Carries state over to the data of a unit whose channels or filter length changed while it stayed in use.
+    virtual void InheritUnitData(AUnitInstanceData& data, const AUnitInstanceData& previous) const = 0;
+    /// Called whenever a layout is applied.
+    virtual void Reset(const SBPKernelContext& context) const = 0;
+    virtual void Process(const SBPKernelContext& context) const = 0;
+    /// By default the inputs go to their outputs, without gain, delayed by the latency. A kind with tails must
+    /// also leave in them what its next processed block is to overlap with.
+    virtual void ProcessBypassed(const SBPKernelContext& context) const;
+    /// Clears audio that the kind holds beyond the history and tails that the engine keeps for it.
+    virtual void Flush(const SBPKernelContext& context) const = 0;
+
+protected:
+    constexpr explicit ASignalBlockProcessor(const ProcessorProperties& properties) : m_properties(properties) {}
+    ~ASignalBlockProcessor() = default;
+
+    /// Refuses settings that are not of the `expected` type, which is null for a kind that has none.
+    static Result CheckSettingsType(const Common::CTypeInfo* expected, const Common::CTypeInfo& found);
+
+private:
+    ProcessorProperties m_properties;
+};
+
+// The refusals that all kinds share; `context` names the reporting function.
+
+Result ReportIncompatibleLayout(std::string_view context, std::u16string_view kindName);
+Result ReportMissingStaticSettings(std::string_view context, std::u16string_view kindName);
+Result ReportInvalidMember(std::string_view context, std::u16string_view memberName);
+
+} // namespace OrvaneXPE2

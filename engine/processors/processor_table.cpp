@@ -1,0 +1,48 @@
+// The one place that knows every kind of processor.
+
+#include "engine/processors/click_suppressor.h"
+#include "engine/processors/delay.h"
+#include "engine/processors/fft.h"
+#include "engine/processors/fir.h"
+#include "engine/processors/gain_matrix.h"
+#include "engine/processors/mix.h"
+#include "engine/processors/pass_through.h"
+
+namespace OrvaneXPE2 {
+namespace {
+
+const ASignalBlockProcessor* FindProcessor(EProcessorKind kind)
+{
+    if (kind >= EProcessorKind::ForwardPadded && kind <= EProcessorKind::ComplexInverseWindowed)
+        return &SBP::FFT::GetProcessor(kind);
+
+    // clang-format off
+    switch (kind) {
+    case EProcessorKind::ClickSuppressor:  return &SBP::ClickSuppressor::GetProcessor();
+    case EProcessorKind::Delay:            return &SBP::Delay::GetProcessor();
+    case EProcessorKind::Dispatch:         return &SBP::Dispatch::GetProcessor();
+    case EProcessorKind::FIR:              return &SBP::FIR::GetProcessor();
+    case EProcessorKind::GainMatrix:       return &SBP::GainMatrix::GetProcessor();
+    case EProcessorKind::Mix:              return &SBP::Mix::GetProcessor();
+    case EProcessorKind::PassThrough:      return &SBP::PassThrough::GetProcessor();
+    default:                               return nullptr;
+    }
+    // clang-format on
+}
+
+} // namespace
+
+Result ASignalBlockProcessor::GetSBP(std::uint64_t kind, const ASignalBlockProcessor*& processor)
+{
+    constexpr std::string_view kContext = "OrvaneXPE2::ASignalBlockProcessor::GetSBP";
+    if (kind >= kProcessorKindCount)
+        return ReportError(kContext, Result::OutOfBounds, u"Unknown signal block processor");
+    const ASignalBlockProcessor* found = FindProcessor(EProcessorKind{kind});
+    if (!found)
+        return ReportError(kContext, Result::InvalidParameter,
+                           u"Processing block #%u is not available in this XPE implementation", kind);
+    processor = found;
+    return Result::Ok;
+}
+
+} // namespace OrvaneXPE2

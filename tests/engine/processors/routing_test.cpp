@@ -1,0 +1,103 @@
+#include "engine/processors/gain_matrix.h"
+#include "engine/processors/mix.h"
+#include "tests/engine/test_engine.h"
+
+namespace OrvaneXPE2::SBP {
+namespace {
+
+using namespace Testing;
+
+constexpr std::size_t kBlock = 512;
+constexpr std::size_t kFrames = 4 * kBlock;
+
+CDeclaratorBuilder Routed(EProcessorKind kind, ChannelMask inputs, ChannelMask outputs, const void* statics)
+{
+    return CDeclaratorBuilder(u"graph").Stage(u"unit").Section(u"unit", kind).Unit(u"unit", inputs, outputs, statics);
+}
+
+TEST(PassThrough, AppliesUnitTimesSectionGainUnlessBypassed)
+{
+    const Channels input = NoiseChannels(2, kFrames);
+    const CTestEngine engine(OneUnit(EProcessorKind::PassThrough));
+    ASSERT_OK(engine.Unit().SetGain(4));
+    ASSERT_OK(engine.Find<CStageSection>(u"unit/unit").SetGain(0.125f));
+    EXPECT_EQ(engine.Run(input)[1], Delayed(input[1], kBlock, 0.5));
+
+    engine->Flush();
+    ASSERT_OK(engine.Unit().Bypass(true));
+    EXPECT_EQ(engine.Run(input)[1], Delayed(input[1], kBlock));
+}
+
+TEST(MixAndDispatch, NormaliseByTheirWideSide)
+{
+    const std::pair<ENormalization, double> cases[] = {{ENormalization::None, 1},
+                                                       {ENormalization::BySquareRoot, 1 / std::sqrt(3)},
+                                                       {ENormalization::ByCount, 1 / 3.0}};
+    const Channels input = NoiseChannels(3, kFrames);
+    for (const auto& [normalization, gain] : cases) {
+        const NormalizationSettings statics{.eNormalization = normalization};
+        const CTestEngine mix(Routed(EProcessorKind::Mix, 0x7, 0x1, &statics), {0x7, 0x1});
+        EXPECT_LT(ErrorDb(mix.Run(input)[0], Delayed(Mixed(Mixed(input[0], input[1]), input[2]), kBlock, gain)), -130);
+
+        const CTestEngine dispatch(Routed(EProcessorKind::Dispatch, 0x1, 0x7, &statics), {0x1, 0x7});
+        for (const Signal& output : dispatch.Run({input[0]}))
+            EXPECT_LT(ErrorDb(output, Delayed(input[0], kBlock, gain)), -130);
+    }
+}
+
+TEST(Mix, AddsItsScaledSumToWhatAnotherSectionWrote)
+{
+    const Mix::StaticSettings average{.eNormalization = ENormalization::ByCount};
+    CDeclaratorBuilder graph = OneUnit(EProcessorKind::PassThrough);
+    graph.Section(u"mix", EProcessorKind::Mix).Unit(u"unit", 0x6, 0x1, &average);
+
+    const Channels input = NoiseChannels(3, kFrames);
+    const Signal expected = Mixed(Delayed(input[0], kBlock), Delayed(Mixed(input[1], input[2]), kBlock, 0.5));
+    EXPECT_LT(ErrorDb(CTestEngine(graph, {0x7, 0x1}).Run(input)[0], expected), -130);
+}
+
+TEST(GainMatrix, StartsAsTheIdentityAndKeepsItsOwnCopyOfAMatrix)
+{
+    const GainMatrix::StaticSettings statics{.nMaxInputs = 2, .nMaxOutputs = 2};
+    const CTestEngine engine(Routed(EProcessorKind::GainMatrix, 0x30, 0x3, &statics), {0x30, 0x3});
+    const Channels input = NoiseChannels(2, kFrames);
+    EXPECT_EQ(engine.Run(input), (Channels{Delayed(input[0], kBlock), Delayed(input[1], kBlock)}));
+
+    engine->Flush();
+    ASSERT_OK(engine.Unit().WriteUserSettings(GainMatrix::UserSettingsBase{2, 2, {0.5f, 2, 0, 0}}));
+    EXPECT_EQ(engine.Run(input),
+              (Channels{Mixed(Delayed(input[0], kBlock, 0.5), Delayed(input[1], kBlock, 2)), Signal(kFrames)}));
+}
+
+TEST(GainMatrix, IndexesBySpeakerAndPassesOverAbsentOnes)
+{
+    const GainMatrix::StaticSettings statics{.nMaxInputs = 3, .nMaxOutputs = 3, .bChannelIndexing = true};
+    const CTestEngine engine(Routed(EProcessorKind::GainMatrix, 0x6, 0xD, &statics), {0x4, 0xD});
+    ASSERT_OK(engine.Unit().WriteUserSettings(GainMatrix::UserSettingsBase{3, 3, {9, 9, 0.5f, 9, 9, 9, 9, 9, 0.25f}}));
+
+    const Signal centre = Noise(kFrames, 1);
+    EXPECT_EQ(engine.Run({centre}),
+              (Channels{Delayed(centre, kBlock, 0.5), Delayed(centre, kBlock, 0.25), Signal(kFrames)}));
+}
+
+TEST(RoutingKinds, RefuseWhatTheyCannotRun)
+{
+    CLogCapture log;
+    const GainMatrix::StaticSettings oneByOne{.nMaxInputs = 1, .nMaxOutputs = 1};
+    const std::pair<CDeclaratorBuilder, std::string> cases[] = {
+        {Routed(EProcessorKind::PassThrough, 0x3, 0x1, nullptr), "Signal layout incompatible with PassThrough block"},
+        {OneUnit(EProcessorKind::Mix), "Signal layout incompatible with Mix block processor"},
+        {OneUnit(EProcessorKind::Dispatch), "Signal layout incompatible with Dispatch block processor"},
+        {OneUnit(EProcessorKind::GainMatrix, &oneByOne), "Signal layout incompatible with GainMatrix block processor"},
+        {OneUnit(EProcessorKind::GainMatrix), "Static settings missing for GainMatrix block processor"},
+    };
+    for (const auto& [graph, message] : cases)
+        EXPECT_TRUE(log.Reported(CTestEngine(graph).Status(), Result::InvalidParameter, message));
+
+    const CTestEngine engine(OneUnit(EProcessorKind::GainMatrix, &oneByOne), {0x1, 0x1});
+    const GainMatrix::UserSettingsBase overflowing{Bit(32), Bit(32), {1}};
+    EXPECT_TRUE(log.Reported(engine.Unit().WriteUserSettings(overflowing), Result::InvalidParameter, "Invalid size"));
+}
+
+} // namespace
+} // namespace OrvaneXPE2::SBP

@@ -1,0 +1,61 @@
+// A real engine on a graph of the test's own.
+#pragma once
+
+#include "engine/engine.h"
+#include "tests/support/log_capture.h"
+#include "tests/support/signals.h"
+
+namespace Testing {
+
+struct StreamFormat {
+    OrvaneXPE2::ChannelMask inputs = 0x3;
+    OrvaneXPE2::ChannelMask outputs = 0x3;
+    std::uint32_t rate = 48000;
+    std::uint32_t blockFrames = 512;
+};
+
+/// A stage, a section and a unit, all called `name`, that runs `kind` on every channel.
+OrvaneXPE2::CDeclaratorBuilder& AddUnit(OrvaneXPE2::CDeclaratorBuilder& graph, const char16_t* name,
+                                        OrvaneXPE2::EProcessorKind kind, const void* staticSettings = nullptr);
+
+/// A graph of one such unit, called "unit".
+OrvaneXPE2::CDeclaratorBuilder OneUnit(OrvaneXPE2::EProcessorKind kind, const void* staticSettings = nullptr);
+
+class CTestEngine {
+public:
+    /// Registers and binds the graph, sets the format and enables every stage, up to the first failure.
+    explicit CTestEngine(OrvaneXPE2::CDeclaratorBuilder graph, const StreamFormat& format = {}, void* host = nullptr);
+    ~CTestEngine();
+    CTestEngine(const CTestEngine&) = delete;
+    CTestEngine& operator=(const CTestEngine&) = delete;
+
+    /// Of the constructor's steps.
+    Result Status() const { return m_status; }
+
+    OrvaneXPE2::COrvaneXPE* operator->() const { return m_engine; }
+
+    /// The unit that `AddUnit` made.
+    OrvaneXPE2::CSectionUnit& Unit(std::u16string_view name = u"unit") const;
+
+    template <class Component>
+    Component& Find(std::u16string_view path) const
+    {
+        auto* component = m_engine->FindByPath<Component>(path);
+        if (!component)
+            throw std::out_of_range("no such component");
+        return *component;
+    }
+
+    /// Gives as many frames as it is given, the engine's block of latency included. Fails the test if processing
+    /// uses the heap, or the engine was not set up.
+    Channels Run(const Channels& input) const;
+
+private:
+    Result SetUp(OrvaneXPE2::CDeclaratorBuilder& graph, const StreamFormat& format, void* host);
+
+    OrvaneXPE2::DescriptorHandle m_handle = OrvaneXPE2::kNoDescriptor;
+    OrvaneXPE2::COrvaneXPE* m_engine = nullptr;
+    Result m_status;
+};
+
+} // namespace Testing
