@@ -1,5 +1,5 @@
-// What an in-process COM server needs of the system: its own file and resources, type library registration, the
-// thread's locale, and a share in a caller's handle.
+// What an in-process COM server needs of the system: its own file and resources, type library registration, and
+// the thread's locale.
 #pragma once
 
 #include "platform/com/com.h"
@@ -44,13 +44,5 @@ public:
 private:
     std::uint32_t m_previousLocale;
 };
-
-struct HandleCloser {
-    void operator()(HANDLE handle) const;
-};
-using HandleDuplicate = std::unique_ptr<void, HandleCloser>;
-
-/// Makes `duplicate` a handle of our own to the object behind `handle`.
-HRESULT DuplicateCallerHandle(HANDLE handle, HandleDuplicate& duplicate);
 
 } // namespace Platform

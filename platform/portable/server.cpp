@@ -20,7 +20,7 @@ HRESULT LoadRegistryScript(ModuleHandle module, std::uint16_t id, std::string_vi
     return S_OK;
 }
 
-// Type libraries, thread locales and handles are Windows' own: here there is nothing to register, switch or close.
+// Type libraries and thread locales are Windows' own: here there is nothing to register or to switch.
 
 HRESULT RegisterTypeLibrary(ModuleHandle /*module*/)
 {
@@ -35,13 +35,5 @@ HRESULT UnregisterTypeLibrary(ModuleHandle /*module*/)
 CSystemLocaleScope::CSystemLocaleScope() : m_previousLocale(0) {}
 
 CSystemLocaleScope::~CSystemLocaleScope() = default;
-
-void HandleCloser::operator()(HANDLE /*handle*/) const {}
-
-HRESULT DuplicateCallerHandle(HANDLE handle, HandleDuplicate& duplicate)
-{
-    duplicate.reset(handle);
-    return S_OK;
-}
 
 } // namespace Platform

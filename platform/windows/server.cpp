@@ -52,10 +52,14 @@ HRESULT UnregisterTypeLibrary(ModuleHandle module)
     RETURN_IF_COM_FAILED(LoadTypeLibrary(module, path, library));
     TLIBATTR* attributes = nullptr;
     RETURN_IF_COM_FAILED(library->GetLibAttr(&attributes));
-    const HRESULT result = UnRegisterTypeLib(attributes->guid, attributes->wMajorVerNum, attributes->wMinorVerNum,
-                                             attributes->lcid, attributes->syskind);
+    const TLIBATTR id = *attributes;
     library->ReleaseTLibAttr(attributes);
-    return result;
+
+    ComPtrT<ITypeLib> registered;
+    if (LoadRegTypeLib(id.guid, id.wMajorVerNum, id.wMinorVerNum, id.lcid, registered.Receive()) ==
+        TYPE_E_LIBNOTREGISTERED)
+        return S_OK;
+    return UnRegisterTypeLib(id.guid, id.wMajorVerNum, id.wMinorVerNum, id.lcid, id.syskind);
 }
 
 CSystemLocaleScope::CSystemLocaleScope() : m_previousLocale(GetThreadLocale())
@@ -66,20 +70,6 @@ CSystemLocaleScope::CSystemLocaleScope() : m_previousLocale(GetThreadLocale())
 CSystemLocaleScope::~CSystemLocaleScope()
 {
     SetThreadLocale(m_previousLocale);
-}
-
-void HandleCloser::operator()(HANDLE handle) const
-{
-    CloseHandle(handle);
-}
-
-HRESULT DuplicateCallerHandle(HANDLE handle, HandleDuplicate& duplicate)
-{
-    HANDLE ours = nullptr;
-    if (!DuplicateHandle(GetCurrentProcess(), handle, GetCurrentProcess(), &ours, 0, FALSE, DUPLICATE_SAME_ACCESS))
-        return LastErrorResult();
-    duplicate.reset(ours);
-    return S_OK;
 }
 
 } // namespace Platform
