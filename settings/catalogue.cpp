@@ -111,4 +111,17 @@ static_assert(std::ranges::none_of(kCatalogue, [](const SettingDescriptor& row) 
 }));
 
 } // namespace
+
+const SettingSet& ControlSettingsOf(ClientKind target)
+{
+    static const auto kSets = [] {
+        std::array<SettingSet, static_cast<std::size_t>(ClientKind::Identity) + 1> sets;
+        for (const SettingDescriptor& row : kCatalogue)
+            sets[static_cast<std::size_t>(row.target)][row.id] =
+                row.IsPresent() && row.settingClass == SettingClass::Control;
+        return sets;
+    }();
+    return kSets[static_cast<std::size_t>(target)];
+}
+
 } // namespace OrvaneSettings

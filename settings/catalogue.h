@@ -54,4 +54,7 @@ inline const SettingDescriptor& Describe(SettingId id)
     return kCatalogue[static_cast<std::size_t>(id)];
 }
 
+/// The present control settings that address a kind of client.
+const SettingSet& ControlSettingsOf(ClientKind target);
+
 } // namespace OrvaneSettings

@@ -122,15 +122,7 @@ Result CSettingsBank::SetModified(ClientKind target, const SettingSet& modified)
     if (target < ClientKind::Render || target > ClientKind::Identity)
         return ReportError("OrvaneSettings::CSettingsBank::SetModified", Result::OutOfBounds);
 
-    // Every read of a stream's setting comes through here, so the masks are worked out once.
-    static const auto kControlSettings = [] {
-        std::array<SettingSet, static_cast<std::size_t>(ClientKind::Identity) + 1> sets;
-        for (const SettingDescriptor& row : kCatalogue)
-            sets[static_cast<std::size_t>(row.target)][row.id] =
-                row.IsPresent() && row.settingClass == SettingClass::Control;
-        return sets;
-    }();
-    const SettingSet& own = kControlSettings[static_cast<std::size_t>(target)];
+    const SettingSet& own = ControlSettingsOf(target);
     m_modified = (m_modified & ~own) | (modified & own);
     return Result::Ok;
 }
