@@ -8,7 +8,7 @@
 namespace OrvaneXPE2 {
 namespace {
 
-/// The stream's own rate is best, then the lowest multiple of it; failing those, the highest rate.
+/// The stream's own rate is best. Of its multiples the lowest wins, of other rates the highest.
 bool IsBetterRate(std::uint32_t candidate, std::uint32_t chosen, std::uint32_t rate)
 {
     if (candidate == rate || chosen == rate)

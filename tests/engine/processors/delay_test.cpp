@@ -1,0 +1,78 @@
+#include "engine/processors/click_suppressor.h"
+#include "engine/processors/delay.h"
+#include "tests/engine/test_engine.h"
+
+namespace OrvaneXPE2::SBP {
+namespace {
+
+using namespace Testing;
+
+constexpr std::size_t kBlock = 512;
+
+TEST(Delay, DelaysByItsSettingOrBypassedByItsMaximum)
+{
+    const Delay::StaticSettings statics{.maxDelay = SBPPeriod::Seconds(0.1f), .defaultDelay = SBPPeriod::Samples(3)};
+    const CTestEngine engine(OneUnit(EProcessorKind::Delay, &statics));
+    const Channels input = NoiseChannels(2, 20000);
+    EXPECT_EQ(engine.Run(input)[1], Delayed(input[1], kBlock + 3));
+
+    ASSERT_OK(engine.Unit().SetGain(0.5f));
+    for (const int frames : {0, 511, 512, 1500, 4800}) {
+        engine->Flush();
+        ASSERT_OK(engine.Unit().WriteUserSettings(Delay::UserSettings{SBPPeriod::Samples(frames)}));
+        EXPECT_EQ(engine.Run(input)[1], Delayed(input[1], kBlock + frames, 0.5)) << frames;
+    }
+
+    engine->Flush();
+    ASSERT_OK(engine.Unit().WriteUserSettings(Delay::UserSettings{}));
+    ASSERT_OK(engine.Unit().Bypass(true));
+    EXPECT_EQ(engine.Run(input)[1], Delayed(input[1], kBlock + 4800));
+}
+
+TEST(ClickSuppressor, DelaysByItsFadeLength)
+{
+    const ClickSuppressor::StaticSettings longFade{.fadePeriod = SBPPeriod::Samples(2000)};
+    const std::tuple<const void*, std::uint32_t, std::uint32_t, std::size_t> cases[] = {{nullptr, 48000, 512, 240},
+                                                                                        {nullptr, 2000, 512, 16},
+                                                                                        {&longFade, 48000, 4096, 1024},
+                                                                                        {&longFade, 48000, 64, 32}};
+    const Signal input = Noise(10000, 1);
+    for (const auto& [statics, rate, block, fade] : cases) {
+        const CTestEngine engine(OneUnit(EProcessorKind::ClickSuppressor, statics), {0x1, 0x1, rate, block});
+        EXPECT_EQ(engine.Run({input})[0], Delayed(input, block + fade));
+    }
+}
+
+TEST(ClickSuppressor, FadesOutAndInWhenAChannelJoins)
+{
+    constexpr std::size_t kFade = 240;
+    CDeclaratorBuilder graph(u"graph");
+    graph.Stage(u"gate").Section(u"gate", EProcessorKind::PassThrough).Unit(u"left", 0x1).Unit(u"right", 0x2);
+    const CTestEngine engine(AddUnit(graph, u"unit", EProcessorKind::ClickSuppressor));
+    auto& left = engine.Find<CSectionUnit>(u"gate/gate/left");
+
+    const Channels steady(2, Signal(2 * kBlock, 1));
+    ASSERT_OK(left.SetEnabled(false));
+    engine.Run(steady);
+    ASSERT_OK(left.SetEnabled(true));
+    const Channels output = engine.Run(steady);
+
+    Signal dip = steady[0];
+    for (std::size_t i = 0; i < 2 * kFade; ++i)
+        dip[i] = static_cast<float>(0.5 + 0.5 * std::cos(std::numbers::pi * static_cast<double>(i) / kFade));
+    EXPECT_LT(ErrorDb(output[1], dip), -120);
+    std::fill_n(dip.begin(), kFade, 0.0f);
+    EXPECT_LT(ErrorDb(output[0], dip), -120);
+}
+
+TEST(DelayKinds, RefuseWhatTheyCannotRun)
+{
+    CLogCapture log;
+    EXPECT_TRUE(log.Reported(CTestEngine(OneUnit(EProcessorKind::Delay)).Status(), Result::InvalidParameter,
+                             "Static settings missing for Delay block processor"));
+    EXPECT_TRUE(log.Reported(CTestEngine(OneUnit(EProcessorKind::ClickSuppressor), {.blockFrames = 16}).Status(),
+                             Result::InvalidParameter, "Click suppressor does not support such block size"));
+}
+
+} // namespace
+} // namespace OrvaneXPE2::SBP

@@ -1,0 +1,117 @@
+#include "tests/engine/test_engine.h"
+
+namespace OrvaneXPE2::SBP {
+namespace {
+
+using namespace Testing;
+using enum EProcessorKind;
+
+constexpr std::size_t kBlock = 32;
+constexpr StreamFormat kMono{.inputs = 0x1, .outputs = 0x1, .blockFrames = kBlock};
+
+struct DataSet {
+    std::uint32_t id;
+    std::uint32_t rate;
+    FirDataHeader header;
+};
+
+EProcessorKind InverseOf(EProcessorKind forward)
+{
+    return EProcessorKind{static_cast<std::uint64_t>(forward) + 1};
+}
+
+CDeclaratorBuilder FirGraph(std::span<const DataSet> sets, EProcessorKind forward = ForwardOverlapSave)
+{
+    CDeclaratorBuilder graph(u"graph");
+    AddUnit(graph, u"forward", forward);
+    AddUnit(graph, u"unit", FIR).Filter(u"filter", ANY_INPUT, COPY_INPUT);
+    for (const DataSet& set : sets)
+        graph.DataSet(u"taps", set.id, set.rate, &set.header);
+    return AddUnit(graph, u"inverse", InverseOf(forward));
+}
+
+TEST(Fft, EveryFramingGivesItsInputBack)
+{
+    const std::pair<EProcessorKind, std::size_t> blocksOfDelay[] = {
+        {ForwardPadded, 2},        {ForwardOverlapSave, 1},        {ForwardWindowed, 2},
+        {ComplexForwardPadded, 2}, {ComplexForwardOverlapSave, 1}, {ComplexForwardWindowed, 2}};
+    const Channels input = NoiseChannels(4, 3000);
+    for (const auto& [forward, blocks] : blocksOfDelay) {
+        for (const std::uint32_t blockFrames : {4, 512}) {
+            CDeclaratorBuilder graph = OneUnit(forward);
+            const Channels output =
+                CTestEngine(AddUnit(graph, u"inverse", InverseOf(forward)), {0xF, 0xF, 48000, blockFrames}).Run(input);
+            for (std::size_t channel = 0; channel < input.size(); ++channel)
+                EXPECT_LT(ErrorDb(output[channel], Delayed(input[channel], blocks * blockFrames)), -120);
+        }
+    }
+}
+
+TEST(Fir, BothFramingsEqualDirectConvolution)
+{
+    const Signal input = Noise(250 * kBlock, 1);
+    const Signal taps = Noise(188 * kBlock - 5, 2, 0.02f);
+    const Signal convolved = Convolved(input, taps);
+    const DataSet sets[] = {{0, 48000, {taps.size(), taps.data()}}};
+    for (const auto& [forward, blocks] : {std::pair(ForwardOverlapSave, 1), std::pair(ForwardPadded, 2)}) {
+        const CTestEngine engine(FirGraph(sets, forward), kMono);
+        ASSERT_OK(engine.Unit().SetGain(0.5f));
+        EXPECT_LT(ErrorDb(engine.Run({input})[0], Delayed(convolved, blocks * kBlock, 0.5)), -100);
+
+        engine->Flush();
+        ASSERT_OK(engine.Unit().Bypass(true));
+        EXPECT_LT(ErrorDb(engine.Run({input})[0], Delayed(input, blocks * kBlock)), -100);
+    }
+}
+
+TEST(Fir, AResampledResponseKeepsItsGainAndDelay)
+{
+    const Signal taps = Delayed(Impulse(200), 100, 0.5);
+    const DataSet sets[] = {{0, 48000, {taps.size(), taps.data()}}};
+    const CTestEngine engine(FirGraph(sets), {0x1, 0x1, 96000, kBlock});
+    const Signal tone = Sine(3000, 1000, 96000);
+    const Signal output = engine.Run({tone})[0];
+    const Signal expected = Delayed(tone, kBlock + 200, 0.5);
+    EXPECT_LT(ErrorDb(std::span(output).last(2000), std::span(expected).last(2000)), -80);
+}
+
+TEST(Fir, OneTapSurvivesALowerRateAndNoTapsAreSilence)
+{
+    const float tap = 1;
+    const DataSet sets[] = {{0, 48000, {1, &tap}}};
+    const CTestEngine engine(FirGraph(sets), {0x1, 0x1, 44100, kBlock});
+    const Signal input = Noise(500, 1);
+    EXPECT_LT(ErrorDb(engine.Run({input})[0], Delayed(input, kBlock, 48000 / 44100.0)), -100);
+
+    ASSERT_OK(engine.Find<CFilterDataSet>(u"unit/unit/unit/filter/taps").SetTaps({}));
+    engine->Flush();
+    EXPECT_EQ(Peak(engine.Run({input})[0]), 0);
+}
+
+TEST(Fir, ChoosesItsDataSetByIdAndRate)
+{
+    const std::pair<std::vector<std::uint32_t>, std::size_t> cases[] = {
+        {{44100, 48000, 50000}, 1}, {{44100, 192000, 96000}, 2}, {{96000, 192000}, 0}, {{32000, 44100, 22050}, 1}};
+    for (const auto& [rates, best] : cases) {
+        std::vector<DataSet> sets = {{0, 48000, {}}};
+        for (const std::uint32_t rate : rates)
+            sets.push_back({5, rate, {}});
+        const CTestEngine engine(FirGraph(sets), kMono);
+        ASSERT_OK(engine.Find<CStageSection>(u"unit/unit").SetDataSetId(5));
+        EXPECT_EQ(engine.Find<CUnitFilter>(u"unit/unit/unit/filter").GetActiveChildren(), Bit(1 + best));
+    }
+}
+
+TEST(FftAndFir, RefuseChannelsThatDoNotFit)
+{
+    CLogCapture log;
+    CDeclaratorBuilder complex = OneUnit(ComplexForwardPadded);
+    EXPECT_TRUE(log.Reported(CTestEngine(AddUnit(complex, u"inverse", ComplexInversePadded), kMono).Status(),
+                             Result::InvalidParameter, "Signal layout incompatible with FFT block processor"));
+    const DataSet sets[] = {{0, 48000, {}}};
+    EXPECT_TRUE(log.Reported(CTestEngine(FirGraph(sets)).Status(), Result::InvalidParameter,
+                             "Signal layout incompatible with FIR block processor"));
+}
+
+} // namespace
+} // namespace OrvaneXPE2::SBP
