@@ -3,6 +3,8 @@
 
 #include "engine/framework/signal_types.h"
 
+#include <cmath>
+
 namespace OrvaneXPE2 {
 
 struct SBPPeriod {
@@ -20,6 +22,8 @@ struct SBPPeriod {
     }
     static constexpr SBPPeriod Samples(std::int32_t count) { return Integer(EUnit::Samples, count); }
     static constexpr SBPPeriod Seconds(float seconds) { return Float(EUnit::Seconds, seconds); }
+
+    bool IsNaN() const { return eValue == EValue::Float && std::isnan(std::bit_cast<float>(value)); }
 
     EUnit eUnit = EUnit::Samples;
     EValue eValue = EValue::Integer;

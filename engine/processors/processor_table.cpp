@@ -1,5 +1,7 @@
 // The one place that knows every kind of processor.
 
+#include "engine/processors/ambient_nr.h"
+#include "engine/processors/clarity.h"
 #include "engine/processors/click_suppressor.h"
 #include "engine/processors/delay.h"
 #include "engine/processors/fft.h"
@@ -18,6 +20,8 @@ const ASignalBlockProcessor* FindProcessor(EProcessorKind kind)
 
     // clang-format off
     switch (kind) {
+    case EProcessorKind::AmbientNR:        return &SBP::AmbientNR::GetProcessor();
+    case EProcessorKind::Clarity:          return &SBP::Clarity::GetProcessor();
     case EProcessorKind::ClickSuppressor:  return &SBP::ClickSuppressor::GetProcessor();
     case EProcessorKind::Delay:            return &SBP::Delay::GetProcessor();
     case EProcessorKind::Dispatch:         return &SBP::Dispatch::GetProcessor();
