@@ -1,0 +1,162 @@
+// A processing client binds one audio stream to one engine instance, and keeps that instance in step with the
+// stream's settings.
+//
+// Its owner calls `Init`; then, at every lock of the stream, `SetStreamFormat`, `SetSettingsSource`,
+// `SetDeviceManager`, `LoadSignalProcessingSettings`, `SetDeviceGuid` and `UpdateDevice`; then `Process` for each
+// buffer; and `Release` at the end. It takes no lock, so no two calls may overlap. No call lets an exception out.
+#pragma once
+
+#include "clients/client_settings.h"
+#include "clients/graphs/graphs.h"
+#include "engine/framework/signal_types.h"
+#include "foundation/wave_converter.h"
+
+#include <memory>
+
+namespace OrvaneXPE2 {
+class COrvaneXPE;
+}
+
+namespace OrvaneSettings {
+class AOrvaneSettingsBaseDevice;
+class CDeviceManagerRegistry;
+} // namespace OrvaneSettings
+
+namespace OrvaneClients {
+
+class AStageController;
+
+/// What sets one kind of client apart in the steps that they all share.
+struct ClientTraits {
+    EGraph graph;
+    ClientKind kind; ///< whose modified settings it takes
+    SettingId batchWriteState;
+    SettingId masterState;
+    SettingId manualDeviceState;
+    SettingId manualDeviceId;
+    bool bindsSideAsBack; ///< its graph knows 5.1 only with back speakers
+    const char* processContext;
+    const char16_t* updateFailedText;
+    const char16_t* unmanagedFormat;
+};
+
+class CXPEClient {
+public:
+    virtual ~CXPEClient();
+    CXPEClient(const CXPEClient&) = delete;
+    CXPEClient& operator=(const CXPEClient&) = delete;
+
+    // These two, and the destructor of a client that was not released, change the engine's process-wide registry:
+    // the owner serialises them over all clients.
+
+    /// Creates the engine instance and the controllers, afresh if there were any. A failure leaves neither.
+    Result Init();
+    Result Release();
+    bool IsInitialised() const { return m_engine != nullptr; }
+
+    /// A format that is refused leaves the client as it was.
+    Result SetStreamFormat(const WAVEFORMATEXTENSIBLE& input, const WAVEFORMATEXTENSIBLE& output);
+
+    // Neither is owned, and either may be null. Without readable settings the stream plays with its effects off.
+    void SetSettingsSource(COrvaneSettingsStreamRegistry* source) { m_settings.SetSource(source); }
+    void SetDeviceManager(const CDeviceManagerRegistry* manager) { m_deviceManager = manager; }
+
+    Result LoadSignalProcessingSettings();
+
+    /// The device whose settings `UpdateDevice` takes over, unless the user has chosen one by hand.
+    void SetDeviceGuid(const GUID& id) { m_deviceGuid = id; }
+    Result UpdateDevice();
+
+    /// Runs interleaved float frames, and on every sixth call takes up modified settings first. A null input is
+    /// silence. It fails only without an engine or a format, and then leaves `output` alone.
+    Result Process(float* output, const float* input, std::size_t frames);
+
+    /// Takes at most eight modified settings.
+    Result UpdateSignalProcessingSettings();
+
+    Result ResetEngine();
+
+    /// Keeps a render client's effects off, from the next reading of its master state.
+    void SetForcedOff(bool forcedOff) { m_forcedOff = forcedOff; }
+
+    /// Whether effects may sound.
+    virtual bool IsProcessingEnabled() const { return m_processingState; }
+
+    // For the controllers, and the callbacks of the processors.
+
+    OrvaneXPE2::COrvaneXPE& Engine() const { return *m_engine; }
+    CClientSettings& Settings() { return m_settings; }
+    const ClientTraits& Traits() const { return m_traits; }
+
+    /// The speakers as they are bound, which is never empty.
+    OrvaneXPE2::ChannelMask InputMask() const;
+    OrvaneXPE2::ChannelMask OutputMask() const;
+
+    /// Has every controller's `OnDeferredSetting` called after the next update.
+    void Defer(SettingId id) { m_deferred.set(static_cast<std::size_t>(id)); }
+
+protected:
+    explicit CXPEClient(const ClientTraits& traits);
+
+    virtual void CreateStageControllers() = 0;
+
+    /// What the client reads for itself, before its controllers do.
+    virtual Result LoadClientSettings() { return ReadProcessingState(); }
+
+    /// Gives whether `id` is one of the settings that the client follows itself.
+    virtual bool HandleClientSetting(SettingId id);
+
+    /// Whether `id` is meant for another client of the same kind.
+    virtual bool IsIgnored(SettingId /*id*/) const { return false; }
+
+    /// `device` is null when there is none with that id.
+    virtual Result FollowDevice(const GUID& id, AOrvaneSettingsBaseDevice* device);
+
+    virtual Result ReadProcessingState();
+    Result ReadBatchWriteState();
+    bool HandleManualDevice(SettingId id);
+
+    /// The order of the calls is that of every call on the controllers.
+    template <class Controller, class... Args>
+    Controller& AddController(Args&&... args)
+    {
+        auto controller = std::make_unique<Controller>(std::forward<Args>(args)...);
+        Controller& added = *controller;
+        m_controllers.push_back(std::move(controller));
+        return added;
+    }
+
+    const WAVEFORMATEXTENSIBLE& InputFormat() const { return m_inputFormat; }
+
+    bool m_processingState = false;
+    bool m_forcedOff = false;
+
+private:
+    Result SetFormat(const WAVEFORMATEXTENSIBLE& input, const WAVEFORMATEXTENSIBLE& output);
+    Result UpdateActiveStage();
+    Result SetUpEngine();
+    GUID ChooseDevice();
+    SettingId NextSetting();
+    void TakeModifiedSettings();
+    bool Offer(SettingId id);
+
+    const ClientTraits& m_traits;
+    OrvaneXPE2::COrvaneXPE* m_engine = nullptr; ///< owned, through the engine's registry
+    std::vector<std::unique_ptr<AStageController>> m_controllers;
+    CClientSettings m_settings;
+    const CDeviceManagerRegistry* m_deviceManager = nullptr;
+    GUID m_deviceGuid{};
+
+    WAVEFORMATEXTENSIBLE m_inputFormat{};
+    Common::CWaveToFloatConverter m_WaveToFloatConverter;
+    Common::CFloatToWaveConverter m_FloatToWaveConverter;
+    bool m_hasFormat = false;
+
+    bool m_loadPending = false;
+    bool m_batchWriteState = false;
+    std::uint32_t m_callCounter = 0;
+    SettingSet m_shared; ///< the settings that more than one controller watches
+    SettingSet m_deferred;
+};
+
+} // namespace OrvaneClients
