@@ -1,6 +1,7 @@
 // The one place that knows every kind of processor.
 
 #include "engine/processors/ambient_nr.h"
+#include "engine/processors/beam_forming.h"
 #include "engine/processors/clarity.h"
 #include "engine/processors/click_suppressor.h"
 #include "engine/processors/delay.h"
@@ -8,6 +9,7 @@
 #include "engine/processors/fir.h"
 #include "engine/processors/gain_matrix.h"
 #include "engine/processors/mix.h"
+#include "engine/processors/parametric_eq.h"
 #include "engine/processors/pass_through.h"
 
 namespace OrvaneXPE2 {
@@ -21,6 +23,7 @@ const ASignalBlockProcessor* FindProcessor(EProcessorKind kind)
     // clang-format off
     switch (kind) {
     case EProcessorKind::AmbientNR:        return &SBP::AmbientNR::GetProcessor();
+    case EProcessorKind::BeamForming:      return &SBP::BeamForming::GetProcessor();
     case EProcessorKind::Clarity:          return &SBP::Clarity::GetProcessor();
     case EProcessorKind::ClickSuppressor:  return &SBP::ClickSuppressor::GetProcessor();
     case EProcessorKind::Delay:            return &SBP::Delay::GetProcessor();
@@ -28,6 +31,7 @@ const ASignalBlockProcessor* FindProcessor(EProcessorKind kind)
     case EProcessorKind::FIR:              return &SBP::FIR::GetProcessor();
     case EProcessorKind::GainMatrix:       return &SBP::GainMatrix::GetProcessor();
     case EProcessorKind::Mix:              return &SBP::Mix::GetProcessor();
+    case EProcessorKind::ParametricEQ:     return &SBP::ParametricEQ::GetProcessor();
     case EProcessorKind::PassThrough:      return &SBP::PassThrough::GetProcessor();
     default:                               return nullptr;
     }

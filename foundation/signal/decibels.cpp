@@ -3,11 +3,8 @@
 #include "foundation/signal/vector_ops.h"
 
 #include <cmath>
-#include <numbers>
 
 namespace SignalPrimitives {
-
-constexpr double kNepersPerDb = std::numbers::ln10 / 20;
 
 float DbToLinear(float db)
 {

@@ -1,6 +1,7 @@
 // Conversions between decibels and linear values, and the floors below which a signal counts as silence.
 #pragma once
 
+#include <numbers>
 #include <span>
 
 namespace SignalPrimitives {
@@ -9,6 +10,8 @@ namespace SignalPrimitives {
 inline constexpr float kAmplitudeFloor = 0x1p-23f;
 inline constexpr float kPowerFloor = 0x1p-46f;
 inline constexpr float kLevelFloorDb = -138.473798f;
+
+inline constexpr double kNepersPerDb = std::numbers::ln10 / 20;
 
 /// 10^(dB / 20)
 float DbToLinear(float db);

@@ -126,6 +126,11 @@ void Pow(std::span<const float> in, float exponent, std::span<float> out)
     Exp(out, out);
 }
 
+void Sin(std::span<const float> in, std::span<float> out)
+{
+    Kernels().sin(Front(in, out.size()), out.data(), out.size());
+}
+
 void Atan2(std::span<const float> y, std::span<const float> x, std::span<float> out)
 {
     Kernels().atan2(Front(y, out.size()), Front(x, out.size()), out.data(), out.size());

@@ -52,6 +52,7 @@ void Log(std::span<const float> in, std::span<float> out);
 void Exp(std::span<const float> in, std::span<float> out);
 /// out = Exp(exponent * Log(in))
 void Pow(std::span<const float> in, float exponent, std::span<float> out);
+void Sin(std::span<const float> in, std::span<float> out);
 /// The angle of the point (x, y) in -pi..pi; 0 at the origin.
 void Atan2(std::span<const float> y, std::span<const float> x, std::span<float> out);
 

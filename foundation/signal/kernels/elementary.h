@@ -1,4 +1,4 @@
-// Logarithm, exponential and arc tangent of vectors: each narrows its argument until a short power series suffices.
+// Logarithm, exponential, sine and arc tangent of vectors: each narrows its argument until a short series suffices.
 #pragma once
 
 #include "foundation/signal/kernels/simd.h"
@@ -45,6 +45,17 @@ KERNEL_INLINE Floats Exp(Floats x)
     const Floats r = x - ToFloats(n) * kLn2High - ToFloats(n) * kLn2Low;
     const Floats series = Polynomial(r, 1, 1, 1.f / 2, 1.f / 6, 1.f / 24, 1.f / 120, 1.f / 720, 1.f / 5040);
     return FromBits((Bits(series) + n * (1 << kMantissaBits)) & representable);
+}
+
+KERNEL_INLINE Floats Sin(Floats x)
+{
+    constexpr float kPiHigh = 3.140625f, kPiLow = 9.67653590e-4f;
+
+    // sin x = (-1)^n sin r with |r| <= pi / 2. The limits only act on an angle too large to mean anything.
+    const Ints n = Round(x * (1 / kPi));
+    const Floats r = Smaller(Larger(x - ToFloats(n) * kPiHigh - ToFloats(n) * kPiLow, Splat(-2)), Splat(2));
+    const Floats series = r * Polynomial(r * r, 1, -1.f / 6, 1.f / 120, -1.f / 5040, 1.f / 362880, -1.f / 39916800);
+    return (n & 1) != 0 ? -series : series;
 }
 
 KERNEL_INLINE Floats Atan2(Floats y, Floats x)

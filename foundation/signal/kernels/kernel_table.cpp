@@ -31,6 +31,7 @@ constinit const KernelTable kKernels = {
     .windowedEnergy = WindowedEnergy,
     .log = MapUnary<Log>,
     .exp = MapUnary<Exp>,
+    .sin = MapUnary<Sin>,
     .atan2 = MapBinary<Atan2>,
     .deinterleave = Deinterleave,
     .interleave = Interleave,

@@ -62,6 +62,7 @@ struct KernelTable {
 
     Unary* log;
     Unary* exp;
+    Unary* sin;
     Binary* atan2;
 
     void (*deinterleave)(const float* frames, float* const* channels, Size channelCount, Size offset, Size count);

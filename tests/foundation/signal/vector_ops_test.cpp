@@ -1,5 +1,6 @@
 #include "foundation/signal/decibels.h"
 #include "foundation/signal/denormals.h"
+#include "foundation/signal/sliding_minimum.h"
 #include "foundation/signal/vector_ops.h"
 #include "tests/foundation/signal/kernel_fixture.h"
 
@@ -91,13 +92,15 @@ TEST_P(VectorOps, ReductionsSeeEveryValue)
 TEST_P(VectorOps, ElementaryFunctionsAreAccurateOverTheirRange)
 {
     const Floats exponents = Noise(20001, 1, -86, 87), x = Noise(20001, 2), y = Noise(20001, 3);
-    Floats powers(x.size()), logs(x.size()), angles(x.size());
+    Floats powers(x.size()), logs(x.size()), sines(x.size()), angles(x.size());
     Exp(exponents, powers);
     Log(powers, logs);
+    Sin(exponents, sines);
     Atan2(y, x, angles);
     for (std::size_t i = 0; i < x.size(); ++i) {
         ASSERT_NEAR(powers[i] / std::exp(double{exponents[i]}), 1, 3e-7) << exponents[i];
         ASSERT_NEAR(logs[i] / std::log(double{powers[i]}), 1, 4e-7) << powers[i];
+        ASSERT_NEAR(sines[i], std::sin(double{exponents[i]}), 5e-7) << exponents[i];
         ASSERT_NEAR(angles[i], std::atan2(double{y[i]}, double{x[i]}), 5e-7) << x[i] << ", " << y[i];
     }
 }
@@ -113,6 +116,8 @@ TEST_P(VectorOps, ExtremeValuesLeaveNothingInfiniteBehind)
     Exp(extremes, out);
     EXPECT_TRUE(finite());
     EXPECT_EQ(out[5], 0);
+    Sin(extremes, out);
+    EXPECT_TRUE(finite());
     Atan2(extremes, extremes, out);
     EXPECT_TRUE(finite());
     EXPECT_EQ(out[0], 0);
@@ -161,6 +166,24 @@ TEST_P(VectorOps, DecibelsConvertAndStopAtTheFloor)
     EXPECT_EQ(DbToLinearFloored(-138.48f), 0);
     EXPECT_FLOAT_EQ(PowerToDbFloored(0.01f), -20);
     EXPECT_EQ(PowerToDbFloored(0), kLevelFloorDb);
+}
+
+TEST_P(VectorOps, SlidingMinimumEqualsASearchOfEveryWindow)
+{
+    constexpr std::size_t kLength = 37, kMaxWindow = 12;
+    CSlidingMinimum sliding(kLength, kMaxWindow);
+    unsigned seed = 0;
+    for (const std::size_t window : {12, 1, 2, 3, 11, 4, 5}) {
+        sliding.Restart(window);
+        std::vector<Floats> series;
+        while (series.size() < 4 * window + 1) {
+            Floats expected = series.emplace_back(Noise(kLength, ++seed)), minimum(kLength);
+            sliding.Push(series.back(), minimum);
+            for (const Floats& values : std::span(series).last(std::min(window, series.size())))
+                std::ranges::transform(values, expected, expected.begin(), std::ranges::min);
+            ASSERT_EQ(minimum, expected) << "step " << series.size() << ", window " << window;
+        }
+    }
 }
 
 TEST_P(VectorOps, DenormalsAreFlushedOnlyUnderTheGuard)
