@@ -18,6 +18,14 @@ CDeclaratorBuilder OneUnit(EProcessorKind kind, const void* staticSettings)
     return AddUnit(graph, u"unit", kind, staticSettings);
 }
 
+CDeclaratorBuilder OneSpectralUnit(EProcessorKind forward, EProcessorKind kind, const void* staticSettings)
+{
+    CDeclaratorBuilder graph(u"graph");
+    AddUnit(graph, u"forward", forward);
+    AddUnit(graph, u"unit", kind, staticSettings);
+    return AddUnit(graph, u"inverse", EProcessorKind{static_cast<std::uint64_t>(forward) + 1});
+}
+
 CTestEngine::CTestEngine(CDeclaratorBuilder graph, const StreamFormat& format, void* host)
     : m_status(SetUp(graph, format, host))
 {}

@@ -21,6 +21,10 @@ OrvaneXPE2::CDeclaratorBuilder& AddUnit(OrvaneXPE2::CDeclaratorBuilder& graph, c
 /// A graph of one such unit, called "unit".
 OrvaneXPE2::CDeclaratorBuilder OneUnit(OrvaneXPE2::EProcessorKind kind, const void* staticSettings = nullptr);
 
+/// The same between the units "forward", of that kind, and "inverse", of its inverse.
+OrvaneXPE2::CDeclaratorBuilder OneSpectralUnit(OrvaneXPE2::EProcessorKind forward, OrvaneXPE2::EProcessorKind kind,
+                                               const void* staticSettings = nullptr);
+
 class CTestEngine {
 public:
     /// Registers and binds the graph, sets the format and enables every stage, up to the first failure.

@@ -2,54 +2,12 @@
 #include "foundation/signal/hilbert.h"
 #include "tests/foundation/signal/kernel_fixture.h"
 #include "tests/support/heap_probe.h"
-
-#include <complex>
-#include <numbers>
+#include "tests/support/reference_dft.h"
 
 namespace {
 
 using namespace SignalPrimitives;
 using namespace Testing;
-using Complexes = std::vector<std::complex<double>>;
-
-/// The DFT in double precision: by its defining sum for short and odd lengths, by halves for the rest.
-class CReferenceDft {
-public:
-    explicit CReferenceDft(std::size_t size) : m_roots(size)
-    {
-        for (std::size_t k = 0; k < size; ++k)
-            m_roots[k] = std::polar(1.0, -2 * std::numbers::pi * static_cast<double>(k) / static_cast<double>(size));
-    }
-
-    Complexes operator()(const Complexes& in) const
-    {
-        Complexes out(in.size());
-        Transform(in.data(), 1, out);
-        return out;
-    }
-
-private:
-    void Transform(const std::complex<double>* in, std::size_t step, std::span<std::complex<double>> out) const
-    {
-        const std::size_t n = out.size(), half = n / 2;
-        if (n % 2 != 0) {
-            for (std::size_t k = 0; k < n; ++k) {
-                for (std::size_t i = 0; i < n; ++i)
-                    out[k] += in[i * step] * m_roots[i * k % n * step];
-            }
-            return;
-        }
-        Transform(in, 2 * step, out.first(half));
-        Transform(in + step, 2 * step, out.last(half));
-        for (std::size_t k = 0; k < half; ++k) {
-            const std::complex<double> odd = out[half + k] * m_roots[k * step];
-            out[half + k] = out[k] - odd;
-            out[k] += odd;
-        }
-    }
-
-    Complexes m_roots;
-};
 
 KERNEL_SUITE(Fft);
 
@@ -104,19 +62,14 @@ TEST_P(Fft, ComplexTransformsOfEveryOrderMatchTheDft)
 TEST_P(Fft, HilbertTransformIsTheImaginaryPartOfTheAnalyticSignal)
 {
     for (const std::size_t length : {1, 2, 3, 5, 12, 64, 257, 1025}) {
-        // Keep the positive frequencies, doubled; the conjugates make the second transform an inverse one.
         Floats values = Noise(length, 1);
-        const CReferenceDft dft(length);
-        Complexes bins = dft(Complexes(values.begin(), values.end()));
-        for (std::size_t k = 0; k < length; ++k)
-            bins[k] = k > 0 && 2 * k < length ? 2.0 * std::conj(bins[k]) / static_cast<double>(length) : 0;
-        const Complexes analytic = dft(bins);
+        const Complexes analytic = AnalyticSignal(Complexes(values.begin(), values.end()));
 
         const CHilbert hilbert(length);
         Floats work(hilbert.WorkSize(), 9);
         hilbert.Transform(values, values, work);
         for (std::size_t i = 0; i < length; ++i)
-            ASSERT_NEAR(values[i], -analytic[i].imag(), 2e-6) << i << " of " << length;
+            ASSERT_NEAR(values[i], analytic[i].imag(), 2e-6) << i << " of " << length;
     }
 }
 
