@@ -12,6 +12,9 @@
 namespace OrvaneXPE2 {
 namespace FreqWin3DBase {
 
+/// 256 MiB: the most that a base's table, or a unit that renders it, may take.
+inline constexpr std::size_t kMaxSpectraFloats = (std::size_t{256} << 20) / sizeof(float);
+
 struct CreationParameters {
     std::uint32_t declaredRate = 0; ///< of the responses, as the graph declares it
     SBPAudioSpecs specs;            ///< of the stream
@@ -52,7 +55,7 @@ public:
     /// Gives each output its channel of the base; without a stream mask the outputs are the base's own channels.
     virtual void GetChannelMapping(std::optional<ChannelMask> streamMask, std::span<int> mapping) const = 0;
 
-    /// Gives each output the spectra that render `direction`.
+    /// Gives each output the spectra that render `direction`, which has been clamped.
     virtual void GetFilter(const SphericalCoord& direction, std::span<const int> mapping,
                            std::span<OutputList> lists) const = 0;
 };

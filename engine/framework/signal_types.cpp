@@ -1,6 +1,15 @@
 #include "engine/framework/signal_types.h"
 
+#include <algorithm>
+
 namespace OrvaneXPE2 {
+
+SphericalCoord SphericalCoord::Clamped() const
+{
+    const auto clamp = [](float angle, float low, float high) { return angle < high ? std::max(angle, low) : high; };
+    return {fRadius > 0 ? fRadius : 0, clamp(fAzimuth, kMinAzimuth, kMaxAzimuth),
+            clamp(fZenith, kMinZenith, kMaxZenith)};
+}
 
 Common::CTypeInfo Describe(Common::Tag<DescribedChannelMask> tag)
 {

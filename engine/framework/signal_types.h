@@ -95,6 +95,9 @@ struct SphericalCoord {
     float fAzimuth = 0;
     float fZenith = 0;
 
+    /// Brought within the limits. A radius that is NaN becomes 0, and such an angle its maximum.
+    SphericalCoord Clamped() const;
+
     bool operator==(const SphericalCoord&) const = default;
 };
 

@@ -5,12 +5,14 @@
 #include "engine/processors/clarity.h"
 #include "engine/processors/click_suppressor.h"
 #include "engine/processors/delay.h"
+#include "engine/processors/dynamic_3d_fir.h"
 #include "engine/processors/fft.h"
 #include "engine/processors/fir.h"
 #include "engine/processors/gain_matrix.h"
 #include "engine/processors/mix.h"
 #include "engine/processors/parametric_eq.h"
 #include "engine/processors/pass_through.h"
+#include "engine/processors/upmix.h"
 
 namespace OrvaneXPE2 {
 namespace {
@@ -28,11 +30,14 @@ const ASignalBlockProcessor* FindProcessor(EProcessorKind kind)
     case EProcessorKind::ClickSuppressor:  return &SBP::ClickSuppressor::GetProcessor();
     case EProcessorKind::Delay:            return &SBP::Delay::GetProcessor();
     case EProcessorKind::Dispatch:         return &SBP::Dispatch::GetProcessor();
+    case EProcessorKind::Dynamic3DFIR:     return &SBP::Dynamic3DFIR::GetProcessor();
     case EProcessorKind::FIR:              return &SBP::FIR::GetProcessor();
     case EProcessorKind::GainMatrix:       return &SBP::GainMatrix::GetProcessor();
     case EProcessorKind::Mix:              return &SBP::Mix::GetProcessor();
     case EProcessorKind::ParametricEQ:     return &SBP::ParametricEQ::GetProcessor();
     case EProcessorKind::PassThrough:      return &SBP::PassThrough::GetProcessor();
+    case EProcessorKind::UpMix3From2:      return &SBP::UpMix3From2::GetProcessor();
+    case EProcessorKind::UpMix8FromAny:    return &SBP::UpMix8FromAny::GetProcessor();
     default:                               return nullptr;
     }
     // clang-format on
