@@ -58,4 +58,13 @@ Result ReportInvalidMember(std::string_view context, std::u16string_view memberN
     return ReportError(context, Result::OutOfBounds, u"Invalid setting member %s", memberName);
 }
 
+Result ValidateMembers(std::string_view context, std::initializer_list<MemberCheck> members)
+{
+    for (const MemberCheck& member : members) {
+        if (!member.isValid)
+            return ReportInvalidMember(context, member.name);
+    }
+    return Result::Ok;
+}
+
 } // namespace OrvaneXPE2

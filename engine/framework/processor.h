@@ -75,4 +75,12 @@ Result ReportIncompatibleLayout(std::string_view context, std::u16string_view ki
 Result ReportMissingStaticSettings(std::string_view context, std::u16string_view kindName);
 Result ReportInvalidMember(std::string_view context, std::u16string_view memberName);
 
+struct MemberCheck {
+    bool isValid;
+    std::u16string_view name;
+};
+
+/// Reports the first member that is not valid.
+Result ValidateMembers(std::string_view context, std::initializer_list<MemberCheck> members);
+
 } // namespace OrvaneXPE2

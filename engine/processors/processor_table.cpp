@@ -2,6 +2,7 @@
 
 #include "engine/processors/ambient_nr.h"
 #include "engine/processors/beam_forming.h"
+#include "engine/processors/channel_detector.h"
 #include "engine/processors/clarity.h"
 #include "engine/processors/click_suppressor.h"
 #include "engine/processors/delay.h"
@@ -12,7 +13,9 @@
 #include "engine/processors/mix.h"
 #include "engine/processors/parametric_eq.h"
 #include "engine/processors/pass_through.h"
+#include "engine/processors/sonic_mapper.h"
 #include "engine/processors/upmix.h"
+#include "engine/processors/vu_meter.h"
 
 namespace OrvaneXPE2 {
 namespace {
@@ -26,6 +29,7 @@ const ASignalBlockProcessor* FindProcessor(EProcessorKind kind)
     switch (kind) {
     case EProcessorKind::AmbientNR:        return &SBP::AmbientNR::GetProcessor();
     case EProcessorKind::BeamForming:      return &SBP::BeamForming::GetProcessor();
+    case EProcessorKind::ChannelDetector:  return &SBP::ChannelDetector::GetProcessor();
     case EProcessorKind::Clarity:          return &SBP::Clarity::GetProcessor();
     case EProcessorKind::ClickSuppressor:  return &SBP::ClickSuppressor::GetProcessor();
     case EProcessorKind::Delay:            return &SBP::Delay::GetProcessor();
@@ -36,8 +40,10 @@ const ASignalBlockProcessor* FindProcessor(EProcessorKind kind)
     case EProcessorKind::Mix:              return &SBP::Mix::GetProcessor();
     case EProcessorKind::ParametricEQ:     return &SBP::ParametricEQ::GetProcessor();
     case EProcessorKind::PassThrough:      return &SBP::PassThrough::GetProcessor();
+    case EProcessorKind::SonicMapper:      return &SBP::SonicMapper::GetProcessor();
     case EProcessorKind::UpMix3From2:      return &SBP::UpMix3From2::GetProcessor();
     case EProcessorKind::UpMix8FromAny:    return &SBP::UpMix8FromAny::GetProcessor();
+    case EProcessorKind::VUMeter:          return &SBP::VUMeter::GetProcessor();
     default:                               return nullptr;
     }
     // clang-format on

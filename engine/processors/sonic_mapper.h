@@ -2,7 +2,6 @@
 // its mappers shows the ring for one domain of frequencies, with a level and a temperature, cold to hot, for each bar.
 #pragma once
 
-#include "engine/framework/processor.h"
 #include "engine/processors/sound_radar.h"
 
 namespace OrvaneXPE2::SBP::SonicMapper {

@@ -3,12 +3,28 @@
 #pragma once
 
 #include "engine/framework/period.h"
+#include "engine/framework/processor.h"
 
 #include <algorithm>
 #include <optional>
 #include <span>
 
 namespace OrvaneXPE2::SBP {
+
+inline constexpr ProcessorProperties kRadarProperties{
+    .usesDeclaredMasks = true, .input = kSig_FreqReal, .isAnalyser = true};
+
+template <class StaticSettings>
+Result ValidateRadarSpecs(std::string_view context, std::u16string_view kindName, const SBPLayout& layout)
+{
+    const auto* statics = layout.Static<StaticSettings>();
+    if (!statics)
+        return ReportMissingStaticSettings(context, u"SonicMapper");
+    RETURN_IF_FAILED(statics->Validate());
+    if (layout.inputs.width != kSpectrumWidth)
+        return ReportIncompatibleLayout(context, kindName);
+    return ValidateTableOrder(context, layout.specs.FrameOrder());
+}
 
 /// Indexed by speaker position.
 using ChannelAngles = std::array<float, kMaxChannels>;
