@@ -111,7 +111,7 @@ class CProcessor final : public ASignalBlockProcessorT<ProcessorTraitsT<kPropert
 Result StaticSettings::Validate(const SBPAudioSpecs& specs) const
 {
     constexpr std::string_view kContext = "OrvaneXPE2::SBP::ChannelDetector::StaticSettings::Validate";
-    if (ConvertPeriodToCount(defaultZeroDetectionTime, specs) == 0)
+    if (defaultZeroDetectionTime.IsNaN() || ConvertPeriodToCount(defaultZeroDetectionTime, specs) == 0)
         return ReportError(kContext, Result::InvalidParameter,
                            u"Incorrect zero detection time for ChannelDetector signal block processor");
     if (!(fZeroValue >= 0))
@@ -122,7 +122,7 @@ Result StaticSettings::Validate(const SBPAudioSpecs& specs) const
 
 Result UserSettings::Validate(const SBPLayoutHead& head) const
 {
-    if (ConvertPeriodToCount(zeroDetectionTime, head.specs) == 0)
+    if (zeroDetectionTime.IsNaN() || ConvertPeriodToCount(zeroDetectionTime, head.specs) == 0)
         return ReportIncompatibleLayout("OrvaneXPE2::SBP::ChannelDetector::UserSettings::Validate", u"specs");
     return Result::Ok;
 }

@@ -14,6 +14,7 @@
 #include "engine/processors/parametric_eq.h"
 #include "engine/processors/pass_through.h"
 #include "engine/processors/sonic_mapper.h"
+#include "engine/processors/sonic_mapper2.h"
 #include "engine/processors/upmix.h"
 #include "engine/processors/vu_meter.h"
 
@@ -40,6 +41,7 @@ const ASignalBlockProcessor* FindProcessor(EProcessorKind kind)
     case EProcessorKind::Mix:              return &SBP::Mix::GetProcessor();
     case EProcessorKind::ParametricEQ:     return &SBP::ParametricEQ::GetProcessor();
     case EProcessorKind::PassThrough:      return &SBP::PassThrough::GetProcessor();
+    case EProcessorKind::SonicMapper2:     return &SBP::SonicMapper2::GetProcessor();
     case EProcessorKind::SonicMapper:      return &SBP::SonicMapper::GetProcessor();
     case EProcessorKind::UpMix3From2:      return &SBP::UpMix3From2::GetProcessor();
     case EProcessorKind::UpMix8FromAny:    return &SBP::UpMix8FromAny::GetProcessor();
