@@ -6,6 +6,7 @@
 #include "platform/guid.h"
 #include "settings/catalogue.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <ranges>
 #include <span>

@@ -5,6 +5,8 @@
 #include "settings/catalogue.h"
 #include "settings/registry/key_layout.h"
 
+#include <optional>
+
 namespace OrvaneSettings {
 
 /// The clients whose control settings have a set in the registry.
