@@ -51,7 +51,8 @@ Result ReportErrorText(std::string_view context, Result code, const char16_t* fo
 template <class... Args>
 Result ReportError(std::string_view context, Result code, const char16_t* format = nullptr, const Args&... args)
 {
-    return ReportErrorText(context, code, format, PackArguments(args...));
+    static_cast<void>(ReportErrorText(context, code, format, PackArguments(args...)));
+    return code; // in plain sight, so that analysers know a failure from a success
 }
 
 /// Reports the error number that a system function returned; gives `Result::SystemError`.

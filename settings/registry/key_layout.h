@@ -49,6 +49,7 @@ public:
         Common::FormatWide(m_text, format, args...);
     }
 
+    // NOLINTNEXTLINE(google-explicit-constructor): stands in for its text, as a string does
     operator std::u16string_view() const { return m_text.data(); }
 
 private:

@@ -53,7 +53,7 @@ TEST_F(Devices, AreCountedByFormFactorWithoutTheBadEntries)
 {
     Add("hifispeakers", 9, "");
     Add("Toasters", 8, "");
-    CRawKey("Devices\\Speakers\\not a GUID\\Store");
+    CRawKey::Create(R"(Devices\Speakers\not a GUID\Store)");
     CRawKey("Devices\\Speakers\\" + Id(7));
     Reload();
 

@@ -51,7 +51,7 @@ TEST_F(Profile, ListsItsSettings)
 
 TEST_F(Profile, IsDuplicatedAndCanBecomeTheDefault)
 {
-    CRawKey("EqPresets\\Flat");
+    CRawKey::Create("EqPresets\\Flat");
     EXPECT_OK(m_profile.WriteSetting(kOvSet_ReverbFilterId, 3));
     EXPECT_EQ(m_store.ValueCount(), 1u) << "a store has no modification sets";
     GUID id{};
@@ -127,6 +127,7 @@ TEST_F(Profile, SetsAndRecognisesEqualiserPresets)
 TEST_F(Profile, SurvivesExportAndImportInAnyLocale)
 {
     // Windows has this locale; elsewhere the test runs in "C" unless it is installed.
+    // NOLINTBEGIN(concurrency-mt-unsafe): no other thread runs
     const std::string previousLocale = std::setlocale(LC_NUMERIC, nullptr);
     if (!std::setlocale(LC_NUMERIC, "German"))
         std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
@@ -157,6 +158,7 @@ TEST_F(Profile, SurvivesExportAndImportInAnyLocale)
     EXPECT_OK(m_profile.WriteSetting(kOvSet_EQState, true));
     EXPECT_OK(m_profile.ImportSettings(m_file.Path()));
     std::setlocale(LC_NUMERIC, previousLocale.c_str());
+    // NOLINTEND(concurrency-mt-unsafe)
     EXPECT_FALSE(Read<bool>(m_profile, kOvSet_EQState));
     for (AOrvaneSettingsBase* store : {static_cast<AOrvaneSettingsBase*>(&m_profile), m_profile.GetResetStore()}) {
         EXPECT_EQ(Read<float>(*store, kOvSet_CompressorLevel), 0.55f);

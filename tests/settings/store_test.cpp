@@ -99,7 +99,7 @@ TEST_F(Store, TooLittleRoomGivesTheCountAndLeavesTheSettingModified)
     EXPECT_EQ(NextModified(), kOvSet_OrvaneRenderManualDeviceId);
 
     EXPECT_OK(m_io.ReadSetting(kOvSet_OrvaneRenderManualDeviceId, room, length));
-    EXPECT_TRUE(room == std::u16string_view(u"four", 5));
+    EXPECT_TRUE(room == std::u16string(u"four") + u'\0');
     EXPECT_EQ(NextModified(), kNoSetting);
 }
 

@@ -45,14 +45,14 @@ protected:
         ASSERT_OK(m_companion.Open(7));
     }
 
-    static void Subscribe(const std::string& event) { CRawKey("NotificationClients\\companion\\" + event); }
+    static void Subscribe(const std::string& event) { CRawKey::Create("NotificationClients\\companion\\" + event); }
 
     static std::vector<CRawKey> Occurrences(const std::string& event)
     {
-        const std::string path = "NotificationClients\\companion\\" + event;
+        const std::string path = "NotificationClients\\companion\\" + event + "\\";
         std::vector<CRawKey> keys;
         for (const std::string& name : CRawKey(path).SubKeys())
-            keys.emplace_back(path + "\\" + name);
+            keys.emplace_back(path + name);
         return keys;
     }
 
@@ -102,7 +102,7 @@ TEST_F(Stream, RegistersItsApplicationOnceAndCopiesEachStoresOwnSettings)
 TEST_F(Stream, NumbersWrapAround)
 {
     constexpr std::int32_t kLast = std::numeric_limits<std::int32_t>::max();
-    CRawKey("Streams\\2147483647");
+    CRawKey::Create("Streams\\2147483647");
     ASSERT_OK(m_stream.Create(kLast, ClientKind::Render, u"System"));
     EXPECT_TRUE(CRawKey::Exists("Streams\\-2147483648"));
     EXPECT_TRUE(CRawKey::Exists("Applications\\System\\Store"));
@@ -179,7 +179,7 @@ TEST_F(Stream, AnnouncesItsBeginningAndEndToSubscribers)
 {
     Subscribe("StreamAdded");
     Subscribe("StreamRemoved");
-    CRawKey("NotificationClients\\another\\ProfileAdded");
+    CRawKey::Create("NotificationClients\\another\\ProfileAdded");
     Settle();
     EXPECT_OK(m_companion.Close());
     EXPECT_OK(m_companion.Open(7));
@@ -253,7 +253,7 @@ TEST_F(Stream, AFailedCreateLeavesNothingBehind)
     EXPECT_TRUE(m_log.Reported(m_stream.WriteSetting(kOvSet_EQState, true), Result::CannotWrite,
                                "OrvaneSettings::COrvaneSettingsStreamRegistry::WriteSetting"));
 
-    CRawKey("Streams\\7"); // now another stream's
+    CRawKey::Create("Streams\\7"); // now another stream's
     EXPECT_OK(m_stream.Destroy());
     EXPECT_TRUE(CRawKey::Exists("Streams\\7"));
     EXPECT_TRUE(Occurrences("StreamRemoved").empty());
@@ -274,7 +274,7 @@ TEST_F(Stream, OutlivesItsKeyAndSparesItsSuccessor)
     CRawKey::Delete("Streams\\7");
     EXPECT_EQ(m_stream.WriteSetting(kOvSet_EQState, true), Result::Unavailable);
 
-    CRawKey("Streams\\7");
+    CRawKey::Create("Streams\\7");
     EXPECT_OK(m_stream.Destroy());
     EXPECT_TRUE(CRawKey::Exists("Streams\\7"));
 }
@@ -282,9 +282,9 @@ TEST_F(Stream, OutlivesItsKeyAndSparesItsSuccessor)
 TEST_F(Stream, ANewApplicationMayOpenManyAtOnce)
 {
     {
-        std::vector<std::jthread> threads;
-        for (int index = 0; index < 6; ++index) {
-            threads.emplace_back([] {
+        std::array<std::jthread, 6> threads;
+        for (std::jthread& thread : threads) {
+            thread = std::jthread([] {
                 COrvaneSettingsStreamRegistry stream;
                 EXPECT_OK(stream.Create(7, ClientKind::Render, kPlayerPath));
             });

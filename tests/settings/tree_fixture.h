@@ -42,6 +42,8 @@ public:
         EXPECT_EQ(Machine().CreateKey(FullPath(path), {}, m_key), Platform::kErrorSuccess) << path;
     }
 
+    static void Create(const std::string& path) { const CRawKey key(path); }
+
     static bool Exists(const std::string& path)
     {
         Platform::CRegistryKey key;

@@ -52,7 +52,7 @@ TEST_F(Tree, AnExistingProfileBecomesTheDefault)
 {
     const std::string existing = "{0000000A-0000-0000-0000-000000000000}";
     CRawKey::Delete("Profiles");
-    CRawKey("Profiles\\" + existing);
+    CRawKey::Create("Profiles\\" + existing);
 
     EXPECT_OK(CreateSettingsRegistryTree());
     EXPECT_EQ(CRawKey("Profiles").SubKeys(), Names{existing});
