@@ -30,7 +30,7 @@ protected:
     static void Add(const std::string& formFactor, int digit, const std::string& hardwareId)
     {
         CRawKey("Devices\\" + formFactor + "\\" + Id(digit)).SetText("HWID", hardwareId);
-        CRawKey("Devices\\" + formFactor + "\\" + Id(digit) + "\\Store");
+        CRawKey::Create("Devices\\" + formFactor + "\\" + Id(digit) + "\\Store");
     }
 
     int DigitOf(Result found) const
@@ -54,7 +54,7 @@ TEST_F(Devices, AreCountedByFormFactorWithoutTheBadEntries)
     Add("hifispeakers", 9, "");
     Add("Toasters", 8, "");
     CRawKey::Create(R"(Devices\Speakers\not a GUID\Store)");
-    CRawKey("Devices\\Speakers\\" + Id(7));
+    CRawKey::Create("Devices\\Speakers\\" + Id(7));
     Reload();
 
     std::vector<int> digits;
