@@ -8,7 +8,7 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.."
 export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 
 all_presets=(native windows asan tsan)
-native_packages=(cmake ninja-build g++ zlib1g-dev libtinyxml-dev libgtest-dev libbenchmark-dev libfftw3-dev)
+native_packages=(cmake ninja-build g++ zlib1g-dev libtinyxml-dev libgtest-dev)
 # dpkg-dev unpacks TinyXML's source; libwine-dev holds the interface definitions that widl imports.
 windows_packages=(cmake ninja-build g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev googletest
     dpkg-dev wine wine64 wine64-tools libwine-dev)

@@ -37,12 +37,12 @@ HRESULT UnregisterTypeLibrary(ModuleHandle module);
 class CSystemLocaleScope {
 public:
     CSystemLocaleScope();
-    ~CSystemLocaleScope();
+    ~CSystemLocaleScope(); // NOLINT(performance-trivially-destructible): not so on Windows
     CSystemLocaleScope(const CSystemLocaleScope&) = delete;
     CSystemLocaleScope& operator=(const CSystemLocaleScope&) = delete;
 
 private:
-    std::uint32_t m_previousLocale;
+    [[maybe_unused]] std::uint32_t m_previousLocale = 0;
 };
 
 } // namespace Platform

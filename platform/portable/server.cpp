@@ -32,7 +32,7 @@ HRESULT UnregisterTypeLibrary(ModuleHandle /*module*/)
     return S_OK;
 }
 
-CSystemLocaleScope::CSystemLocaleScope() : m_previousLocale(0) {}
+CSystemLocaleScope::CSystemLocaleScope() = default;
 
 CSystemLocaleScope::~CSystemLocaleScope() = default;
 
