@@ -62,6 +62,9 @@ public:
     /// All sections start as the identity.
     CBiQuadCascade(std::size_t sectionCount, std::size_t channelCount);
 
+    /// The most channels that run in the time of `channelCount`.
+    static std::size_t ChannelsAtCostOf(std::size_t channelCount);
+
     std::size_t SectionCount() const { return m_sectionCount; }
     std::size_t ChannelCount() const { return m_channelCount; }
 
@@ -78,6 +81,9 @@ public:
 
     /// Empties the delay lines.
     void Clear();
+
+    /// Gives `channel` the delay lines of a channel of `source`. Sections that `source` lacks are left as they are.
+    void CopyDelayLines(std::size_t channel, const CBiQuadCascade& source, std::size_t sourceChannel);
 
     /// Filters `count` samples of the first `outputs.size()` channels. An output may be its channel's input if no
     /// other channel reads that. Samples that are not finite spoil only the call that brings them.

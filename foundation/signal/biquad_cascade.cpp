@@ -61,12 +61,16 @@ double OutputBeforeLastFor(const Taps& oldTaps, const Taps& newTaps, const Delay
 } // namespace
 
 CBiQuadCascade::CBiQuadCascade(std::size_t sectionCount, std::size_t channelCount)
-    : m_sectionCount(sectionCount), m_channelCount(channelCount),
-      m_rowLength((channelCount + kBiQuadRowStep - 1) / kBiQuadRowStep * kBiQuadRowStep),
+    : m_sectionCount(sectionCount), m_channelCount(channelCount), m_rowLength(ChannelsAtCostOf(channelCount)),
       m_taps(sectionCount * kBiQuadTapRows * m_rowLength), m_delays(sectionCount * kBiQuadDelayRows * m_rowLength)
 {
     for (std::size_t section = 0; section < sectionCount; ++section)
         SetTaps(section, {});
+}
+
+std::size_t CBiQuadCascade::ChannelsAtCostOf(std::size_t channelCount)
+{
+    return (channelCount + kBiQuadRowStep - 1) / kBiQuadRowStep * kBiQuadRowStep;
 }
 
 void CBiQuadCascade::SetSectionCount(std::size_t count)
@@ -106,6 +110,12 @@ void CBiQuadCascade::SetChannelTaps(std::size_t channel, std::size_t section, co
 void CBiQuadCascade::Clear()
 {
     std::ranges::fill(m_delays, 0.0);
+}
+
+void CBiQuadCascade::CopyDelayLines(std::size_t channel, const CBiQuadCascade& source, std::size_t sourceChannel)
+{
+    for (std::size_t row = 0; row < std::min(m_sectionCount, source.m_sectionCount) * kBiQuadDelayRows; ++row)
+        m_delays[row * m_rowLength + channel] = source.m_delays[row * source.m_rowLength + sourceChannel];
 }
 
 void CBiQuadCascade::Process(std::span<const float* const> inputs, std::span<float* const> outputs, std::size_t count)

@@ -58,6 +58,11 @@ void WeightedSum(std::span<const float> a, float gainA, std::span<const float> b
     Kernels().weightedSum(Front(a, out.size()), gainA, Front(b, out.size()), gainB, out.data(), out.size());
 }
 
+void Polynomial(std::span<const float> in, std::span<const float> coefficients, std::span<float> out)
+{
+    Kernels().polynomial(Front(in, out.size()), coefficients.data(), coefficients.size(), out.data(), out.size());
+}
+
 void Clamp(std::span<const float> in, float low, float high, std::span<float> out)
 {
     Kernels().clamp(Front(in, out.size()), low, high, out.data(), out.size());

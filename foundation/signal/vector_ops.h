@@ -23,6 +23,8 @@ void Scale(std::span<const float> in, float gain, std::span<float> out);
 void ScaleAndOffset(std::span<const float> in, float gain, float offset, std::span<float> out);
 /// out = a * gainA + b * gainB
 void WeightedSum(std::span<const float> a, float gainA, std::span<const float> b, float gainB, std::span<float> out);
+/// out = coefficients[0] + coefficients[1] * in + coefficients[2] * in^2 + ...
+void Polynomial(std::span<const float> in, std::span<const float> coefficients, std::span<float> out);
 /// Limits to low..high; NaN becomes `low`.
 void Clamp(std::span<const float> in, float low, float high, std::span<float> out);
 

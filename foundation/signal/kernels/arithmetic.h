@@ -52,6 +52,17 @@ inline void WeightedSum(const float* a, float gainA, const float* b, float gainB
     Map(out, count, step, a, b);
 }
 
+inline void Polynomial(const float* in, const float* coefficients, size_t termCount, float* out, size_t count)
+{
+    const auto step = [=](Floats x) {
+        Floats sum = {};
+        for (size_t term = termCount; term-- > 0;)
+            sum = sum * x + coefficients[term];
+        return sum;
+    };
+    Map(out, count, step, in);
+}
+
 inline void Clamp(const float* in, float low, float high, float* out, size_t count)
 {
     const auto step = [=](Floats x) { return Smaller(Larger(x, Splat(low)), Splat(high)); };

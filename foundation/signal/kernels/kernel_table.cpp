@@ -22,6 +22,7 @@ constinit const KernelTable kKernels = {
     .scale = Scale,
     .scaleAndOffset = ScaleAndOffset,
     .weightedSum = WeightedSum,
+    .polynomial = Polynomial,
     .clamp = Clamp,
     .addScaled = AddScaled,
     .smooth = Smooth,

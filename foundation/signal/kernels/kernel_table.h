@@ -52,6 +52,7 @@ struct KernelTable {
     void (*scale)(const float* in, float gain, float* out, Size count);
     void (*scaleAndOffset)(const float* in, float gain, float offset, float* out, Size count);
     void (*weightedSum)(const float* a, float gainA, const float* b, float gainB, float* out, Size count);
+    void (*polynomial)(const float* in, const float* coefficients, Size termCount, float* out, Size count);
     void (*clamp)(const float* in, float low, float high, float* out, Size count);
     void (*addScaled)(const float* in, float gain, float* accumulator, Size count);
     void (*smooth)(const float* in, float coef, float* state, Size count);
