@@ -4,6 +4,8 @@
 #include "engine/framework/signal_types.h"
 #include "foundation/result.h"
 
+#include <cmath>
+
 namespace OrvaneXPE2::SBP {
 
 struct CurveSettings {
@@ -16,13 +18,29 @@ struct CurveSettings {
     Result Validate(std::string_view context) const;
 };
 
+/// Describes a structure that adds the members in `rows` to a curve.
+template <class Settings, class... Rows>
+Common::CTypeInfo DescribeCurve(Common::Tag<Settings> tag, const char16_t* name, const Rows&... rows)
+{
+    return DescribeClass(tag, name,
+                         {{u"fReferencedB", &Settings::fReferencedB},
+                          {u"fThresholddB", &Settings::fThresholddB},
+                          {u"fRatio", &Settings::fRatio},
+                          {u"fAttack", &Settings::fAttack},
+                          {u"fRelease", &Settings::fRelease},
+                          {rows.first, rows.second}...});
+}
+
 /// A gain to head for, and the share of the way to go in one block.
 struct GainStep {
     float target = 1;
     float coef = 1;
 
-    float From(float gain) const;
+    float From(float gain) const { return std::lerp(gain, target, coef); }
 };
+
+/// 0 below the level floor. It is capped as far above 0 dB, so that a smoother soon recovers from any target.
+float TargetGain(float gainDb);
 
 class CCompressorCurve {
 public:
