@@ -155,6 +155,7 @@ Result UserSettings::Validate(const SBPLayoutHead& /*head*/) const
     return Result::Ok;
 }
 
+/// A dump shows these as a block without members.
 Common::CTypeInfo Describe(Common::Tag<UserSettings> tag)
 {
     return DescribeClass(tag, u"OrvaneXPE2::SBP::UpMix8FromAny::UserSettings");

@@ -1,3 +1,4 @@
+#include "engine/filters/spherical_base.h"
 #include "tests/clients/data/responses.h"
 #include "tests/support/log_capture.h"
 
@@ -10,32 +11,35 @@ namespace {
 
 using namespace Testing;
 using Pair = std::array<std::complex<double>, 2>;
+using OrvaneXPE2::IRSphericalBase::CChunk;
 
-/// Reads a base by following its links, and checks its layout on the way.
+Common::AlignedVector<std::byte> Unpacked(std::int32_t id)
+{
+    Common::AlignedVector<std::byte> bytes;
+    EXPECT_OK(UnpackEmbeddedDataSet(*GetEmbeddedBase(id), bytes));
+    return bytes;
+}
+
+std::vector<CChunk> Children(const CChunk& chunk, const std::vector<std::uint32_t>& expectedTags)
+{
+    std::vector<CChunk> children;
+    std::vector<std::uint32_t> tags;
+    for (auto child = chunk.FirstChild(); child; child = child->Next()) {
+        children.push_back(*child);
+        tags.push_back(static_cast<std::uint32_t>(child->Tag()));
+    }
+    EXPECT_EQ(tags, expectedTags);
+    return children;
+}
+
+/// A base as the engine reads it.
 class CBase {
 public:
-    explicit CBase(std::int32_t id)
-    {
-        EXPECT_OK(UnpackEmbeddedDataSet(*GetEmbeddedBase(id), m_bytes));
-        using Words = std::array<std::uint32_t, 4>;
-        EXPECT_EQ(Read<Words>(0), (Words{1, 0, static_cast<std::uint32_t>(m_bytes.size()), 56}));
-        EXPECT_EQ(Read<Words>(40), (Words{0x3, 0, 48000, 2}));
-
-        const std::vector<std::size_t> top = Children(0, {33, 17, 49});
-        EXPECT_EQ(Read<std::uint32_t>(top.at(0) + 16), 0U);
-        EXPECT_EQ(Read<std::uint32_t>(top.at(0) + 20), 1U);
-        EXPECT_EQ(Read<float>(top.at(2) + 16), 0);
-        for (const std::size_t point : Children(top.at(2), std::vector<std::uint32_t>(72, 305))) {
-            for (const std::size_t response : Children(point, {4401, 4401})) {
-                EXPECT_EQ(Read<std::uint32_t>(response + 16), 256U);
-                m_responses.push_back(Read<Response>(response + 20));
-            }
-        }
-    }
+    explicit CBase(std::int32_t id) { EXPECT_OK(m_base.FromBinBuffer(Unpacked(id))); }
 
     std::span<const float> Taps(int azimuthDeg, int channel) const
     {
-        return m_responses.at((azimuthDeg + 360) % 360 / 5 * 2 + channel);
+        return m_base.Response((azimuthDeg + 360) % 360 / 5 * 2 + channel);
     }
 
     Pair At(int azimuthDeg, double hz) const
@@ -50,31 +54,7 @@ public:
     }
 
 private:
-    using Response = std::array<float, 256>;
-
-    template <class T>
-    T Read(std::size_t offset) const
-    {
-        T value{};
-        std::memcpy(&value, &m_bytes.at(offset + sizeof(T) - 1) + 1 - sizeof(T), sizeof(T));
-        return value;
-    }
-
-    std::vector<std::size_t> Children(std::size_t chunk, const std::vector<std::uint32_t>& expectedTags) const
-    {
-        std::vector<std::size_t> children;
-        std::vector<std::uint32_t> tags;
-        for (auto link = Read<std::uint32_t>(chunk + 12); link != 0; link = Read<std::uint32_t>(chunk + 8)) {
-            chunk += link;
-            children.push_back(chunk);
-            tags.push_back(Read<std::uint32_t>(chunk));
-        }
-        EXPECT_EQ(tags, expectedTags);
-        return children;
-    }
-
-    Common::AlignedVector<std::byte> m_bytes;
-    std::vector<Response> m_responses;
+    OrvaneXPE2::CIRSphericalBase m_base;
 };
 
 /// By how much the left ear is louder and earlier, for pink noise within a band.
@@ -99,6 +79,27 @@ Interaural MeasureEars(const std::function<Pair(double)>& earsAt, double lowHz =
     }
     const auto peak = std::ranges::max_element(correlation) - correlation.begin();
     return {PowerDb(power[0] / power[1]), static_cast<double>(peak - kLagsPerMs) / kLagsPerMs};
+}
+
+// In plain numbers, which pins the format for the generator and the engine alike.
+TEST(EmbeddedBases, HoldOneRingOfStereoResponses)
+{
+    for (std::int32_t id = 0; id < kEmbeddedBaseCount; ++id) {
+        const Common::AlignedVector<std::byte> bytes = Unpacked(id);
+        std::array<std::uint32_t, 14> header{};
+        std::memcpy(header.data(), bytes.data(), sizeof(header));
+        EXPECT_EQ(header, (decltype(header){1, 0, static_cast<std::uint32_t>(bytes.size()), 56, 0, 0, 0xA07795A9,
+                                            0x4C728C79, 0xC61E7FAC, 0xA2DD4E32, 0x3, 0, 48000, 2}));
+
+        const std::vector<CChunk> top = Children(CChunk::At(bytes).value(), {33, 17, 49});
+        EXPECT_EQ(top.at(0).Field<std::uint32_t>(0), 0U);
+        EXPECT_EQ(top.at(0).Field<std::uint32_t>(1), 1U);
+        EXPECT_EQ(top.at(2).Field<float>(), 0.0f);
+        for (const CChunk& point : Children(top.at(2), std::vector<std::uint32_t>(72, 305))) {
+            for (const CChunk& response : Children(point, {4401, 4401}))
+                EXPECT_EQ(response.Field<std::uint32_t>(), 256U);
+        }
+    }
 }
 
 TEST(EmbeddedBases, HeadphonesPlaceASourceByLevelAndDelay)
