@@ -16,16 +16,19 @@ constexpr std::size_t kSideSections = 2;
 
 CrossoverTaps CrossoverTaps::Design(float frequencyHz, double sampleRate)
 {
-    const auto design = [&](BiQuadType type, BiQuadTaps& taps) {
-        return !Failed(BiQuadParameters{type, frequencyHz}.GenTaps(sampleRate, taps));
-    };
-    CrossoverTaps taps;
-    if (frequencyHz < sampleRate / 2 && design(BiQuadType::LowPass, taps.lowPass) &&
-        design(BiQuadType::HighPass, taps.highPass) && design(BiQuadType::AllPass, taps.allPass))
-        return taps;
-
+    constexpr double kLowestShareOfRate = 1e-8; // below it the design cannot tell the frequency from 0
     constexpr BiQuadTaps kSilence{.b0 = 0};
-    return frequencyHz > sampleRate / 4 ? CrossoverTaps{.highPass = kSilence} : CrossoverTaps{.lowPass = kSilence};
+    if (frequencyHz >= sampleRate / 2)
+        return {.highPass = kSilence};
+    if (frequencyHz < sampleRate * kLowestShareOfRate)
+        return {.lowPass = kSilence};
+
+    const auto design = [&](BiQuadType type) {
+        BiQuadTaps taps;
+        Ignore(BiQuadParameters{type, frequencyHz}.GenTaps(sampleRate, taps));
+        return taps;
+    };
+    return {design(BiQuadType::LowPass), design(BiQuadType::HighPass), design(BiQuadType::AllPass)};
 }
 
 CCrossover::CCrossover(std::size_t maxCrossoversAbove, std::size_t channelCount) : m_channelCount(channelCount)
