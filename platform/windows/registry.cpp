@@ -16,6 +16,13 @@ static_assert(kOpenAccess == 0x2011F && kCreateAccess == 0x7011F);
 // REG_NOTIFY_THREAD_AGNOSTIC. Without it a request ends, with a false signal, when the thread that made it exits.
 constexpr DWORD kNotifyThreadAgnostic = 0x10000000;
 
+// Asked for a view of the classes root, Wine goes past a sandbox to the real one. We are 64-bit, and get that view
+// anyway.
+REGSAM AccessUnder(HKEY parent, REGSAM access)
+{
+    return parent == HKEY_CLASSES_ROOT ? access & ~REGSAM{KEY_WOW64_64KEY} : access;
+}
+
 template <class Call>
 ErrorNumber WithKey(void* handle, Call call)
 {
@@ -76,7 +83,7 @@ ErrorNumber CRegistryKey::OpenKey(std::u16string_view path, CRegistryKey& key) c
 {
     HKEY opened = nullptr;
     const ErrorNumber error = WithName(m_handle.get(), path, [&](HKEY parent, const wchar_t* text) {
-        return RegOpenKeyExW(parent, text, 0, kOpenAccess, &opened);
+        return RegOpenKeyExW(parent, text, 0, AccessUnder(parent, kOpenAccess), &opened);
     });
     key.m_handle.reset(error ? nullptr : opened);
     return error;
@@ -90,7 +97,8 @@ ErrorNumber CRegistryKey::CreateKey(std::u16string_view path, const KeyOptions& 
     HKEY opened = nullptr;
     DWORD disposition = 0;
     const ErrorNumber error = WithName(m_handle.get(), path, [&](HKEY parent, const wchar_t* text) {
-        return RegCreateKeyExW(parent, text, 0, nullptr, lifetime, kCreateAccess, &attributes, &opened, &disposition);
+        return RegCreateKeyExW(parent, text, 0, nullptr, lifetime, AccessUnder(parent, kCreateAccess), &attributes,
+                               &opened, &disposition);
     });
     key.m_handle.reset(error ? nullptr : opened);
     if (isNew)
@@ -100,8 +108,9 @@ ErrorNumber CRegistryKey::CreateKey(std::u16string_view path, const KeyOptions& 
 
 ErrorNumber CRegistryKey::DeleteKey(std::u16string_view path) const
 {
-    return WithName(m_handle.get(), path,
-                    [](HKEY key, const wchar_t* text) { return RegDeleteKeyExW(key, text, KEY_WOW64_64KEY, 0); });
+    return WithName(m_handle.get(), path, [](HKEY key, const wchar_t* text) {
+        return RegDeleteKeyExW(key, text, AccessUnder(key, KEY_WOW64_64KEY), 0);
+    });
 }
 
 ErrorNumber CRegistryKey::DeleteTree(std::u16string_view path) const

@@ -53,6 +53,10 @@ TEST(WindowsRegistry, AnotherModuleSeesTheSandboxAndThenTheMachineAgain)
         EXPECT_EQ(find(HKEY_LOCAL_MACHINE, nullptr), ERROR_SUCCESS);
         EXPECT_EQ(find(HKEY_CLASSES_ROOT, nullptr), ERROR_SUCCESS);
         EXPECT_EQ(find(HKEY_CURRENT_USER, scratch.c_str()), ERROR_SUCCESS);
+
+        CRegistryKey classes;
+        EXPECT_EQ(CRegistryKey::ClassesRoot().OpenKey(u"CLSID", classes), Platform::kErrorFileNotFound);
+        EXPECT_OK(CreateSubKey(CRegistryKey::ClassesRoot(), u"CLSID", false, classes));
     }
     EXPECT_EQ(find(HKEY_LOCAL_MACHINE, nullptr), ERROR_FILE_NOT_FOUND);
     EXPECT_EQ(find(HKEY_CLASSES_ROOT, nullptr), ERROR_FILE_NOT_FOUND);
