@@ -50,8 +50,8 @@ constexpr std::uint32_t PropertiesOf()
 template <class T>
 TypeDefinition DefineObject(std::uint32_t category)
 {
-    return {
-        .traits = {category | TypeCategory::kObject, PropertiesOf<T>()}, .size = sizeof(T), .alignment = alignof(T)};
+    constexpr std::size_t kSize = sizeof(T); // NOLINT(bugprone-sizeof-expression): pointers are described too
+    return {.traits = {category | TypeCategory::kObject, PropertiesOf<T>()}, .size = kSize, .alignment = alignof(T)};
 }
 
 template <class Array, class Element>
