@@ -4,16 +4,18 @@
 #include "tests/engine/test_engine.h"
 #include "tests/support/heap_probe.h"
 
+#include <atomic>
 #include <limits>
 #include <pthread.h>
 
 // The linker sends this program's calls of pthread_mutex_lock, which every standard lock ends in, through here.
-thread_local std::size_t t_locksTaken = 0;
+// Not thread-local: MinGW reaches such a variable through a lock, which would come back here.
+std::atomic<std::size_t> g_locksTaken = 0;
 // NOLINTBEGIN(bugprone-reserved-identifier,readability-identifier-naming)
 extern "C" int __real_pthread_mutex_lock(pthread_mutex_t* mutex);
 extern "C" int __wrap_pthread_mutex_lock(pthread_mutex_t* mutex)
 {
-    ++t_locksTaken;
+    ++g_locksTaken;
     return __real_pthread_mutex_lock(mutex);
 }
 // NOLINTEND(bugprone-reserved-identifier,readability-identifier-naming)
@@ -86,12 +88,12 @@ TEST_F(Streaming, TakesNoLock)
 {
     const Signal input = Interleaved(m_input);
     Signal output(input.size());
-    const std::size_t before = t_locksTaken;
+    const std::size_t before = g_locksTaken;
     m_engine->Process(input.data(), m_input[0].size(), output.data());
-    EXPECT_EQ(t_locksTaken, before);
+    EXPECT_EQ(g_locksTaken, before);
 
     Log(LogLevel::Error, u"takes the log lock");
-    EXPECT_GT(t_locksTaken, before) << "locks are not being counted";
+    EXPECT_GT(g_locksTaken, before) << "locks are not being counted";
 }
 
 TEST_F(Streaming, NoInputAndSamplesThatAreNotFiniteAreSilence)
