@@ -50,8 +50,10 @@ Result CStageSection::HandleProperty(EProperty property, const PropertyValue& va
 
 ESignalType CStageSection::OutputTypeFor(ESignalType input) const
 {
-    const ESignalType output = Processor().Properties().output;
-    return output == kSig_AnyType ? input : output;
+    const ProcessorProperties& kind = Processor().Properties();
+    if (kind.isAnalyser)
+        return kSig_AnyType;
+    return kind.output == kSig_AnyType ? input : kind.output;
 }
 
 void CStageSection::TraceBegin()

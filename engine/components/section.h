@@ -34,6 +34,7 @@ public:
     CXPEStage& Stage() const { return m_stage; }
     const ASignalBlockProcessor& Processor() const { return *m_descriptor.processor; }
     ESignalType InputType() const { return m_inputType; }
+    /// `kSig_AnyType` for an analyser, which outputs nothing.
     ESignalType OutputTypeFor(ESignalType input) const;
 
     void TraceBegin();

@@ -68,7 +68,8 @@ Result CXPEStage::TraceOutput(std::size_t channel, ESignalType type, bool& route
 
 Result CXPEStage::SetRouted(std::size_t channel, ESignalType inputType, ESignalType outputType)
 {
-    RETURN_IF_FAILED(ClaimType(m_routing.inputsByOutputType, channel, outputType));
+    if (outputType != kSig_AnyType)
+        RETURN_IF_FAILED(ClaimType(m_routing.inputsByOutputType, channel, outputType));
     m_routing.width = std::max(m_routing.width, SignalWidth(outputType));
     m_routing.inputs |= Bit(channel);
     m_routing.routed[inputType] |= Bit(channel);

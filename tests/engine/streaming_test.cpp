@@ -1,6 +1,7 @@
 // How audio travels through an engine, and what changes in mid-stream do to it.
 
 #include "engine/processors/delay.h"
+#include "engine/processors/vu_meter.h"
 #include "tests/engine/test_engine.h"
 #include "tests/support/heap_probe.h"
 
@@ -243,6 +244,23 @@ TEST(Routing, AChannelThatStaysKeepsItsHistoryWhenAnotherJoins)
     const Channels output = RunInPortions(engine, input, 200, [&] { ASSERT_OK(left.SetEnabled(!left.IsEnabled())); });
     EXPECT_EQ(output[1], Delayed(input[1], kBlock + kEcho));
     EXPECT_EQ(Peak(output[0]), 0) << "the left channel is never in use for as long as its delay";
+}
+
+TEST(Routing, AnAnalyserMayListenToAChannelThatItsStageTransforms)
+{
+    using Levels = std::span<const float>;
+    const SBP::VUMeter::StaticSettings meter{
+        .levelCallback = [](void* reports, Levels, Levels) { ++*static_cast<int*>(reports); },
+        .fMinLeveldB = -60,
+        .defaultUpdatePeriod = SBPPeriod::Samples(kBlock)};
+    CDeclaratorBuilder graph = OneUnit(ForwardOverlapSave);
+    graph.Section(u"meter", VUMeter).Unit(u"meter", ANY_INPUT, COPY_INPUT, &meter);
+    int reports = 0;
+    const CTestEngine engine(AddUnit(graph, u"inverse", InverseOverlapSave), kStereo, &reports);
+
+    const Channels input = NoiseChannels(2, 500);
+    EXPECT_LT(ErrorDb(engine.Run(input)[0], Delayed(input[0], kBlock)), -100);
+    EXPECT_GT(reports, 0);
 }
 
 TEST(Routing, EveryErrorGivesItsMessage)
