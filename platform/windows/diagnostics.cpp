@@ -89,7 +89,7 @@ void SetLastSystemError(std::uint32_t error)
 std::u16string_view SystemErrorText(std::uint32_t error, std::span<char16_t> buffer)
 {
     const DWORD length =
-        FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
+        FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, LANG_USER_DEFAULT,
                        reinterpret_cast<wchar_t*>(buffer.data()), static_cast<DWORD>(buffer.size()), nullptr);
     return {buffer.data(), length};
 }

@@ -79,6 +79,7 @@ TEST_F(Logging, ReportsTheLastSystemErrorOnOneLine)
     Platform::SetLastSystemError(2);
     EXPECT_EQ(ReportError("A::B", Result::SystemError), Result::SystemError);
     ASSERT_TRUE(log.Contains("Error 2 in function A::B: System error 2: "));
+    EXPECT_FALSE(log.Contains("Unknown system error"));
     EXPECT_EQ(log.Lines()[0].find_first_of("\r\n"), std::string::npos);
 }
 
