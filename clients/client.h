@@ -34,9 +34,13 @@ struct ClientTraits {
     SettingId masterState;
     SettingId manualDeviceState;
     SettingId manualDeviceId;
-    bool bindsSideAsBack; ///< its graph knows 5.1 only with back speakers
+    std::span<const SettingRange> deviceChoice = {}; ///< the settings whose change has the device updated
+    std::span<const SettingRange> ignored = {};      ///< meant for another client of the same kind
+    bool bindsSideAsBack = false;                    ///< its graph knows 5.1 only with back speakers
+    bool loadsAtFirstBuffer = false;                 ///< even when its owner has loaded the settings already
     const char* processContext;
-    const char16_t* updateFailedText;
+    const char16_t* loadFailedText = u"Cannot Load Render Signal Processing settings";
+    const char16_t* updateFailedText = u"Cannot update Render  Signal Processing settings";
     const char16_t* unmanagedFormat;
 };
 
@@ -61,6 +65,7 @@ public:
     void SetSettingsSource(COrvaneSettingsStreamRegistry* source) { m_settings.SetSource(source); }
     void SetDeviceManager(const CDeviceManagerRegistry* manager) { m_deviceManager = manager; }
 
+    /// Has every controller apply all its settings. `Process` does so itself after a new format, if nobody has.
     Result LoadSignalProcessingSettings();
 
     /// The device whose settings `UpdateDevice` takes over, unless the user has chosen one by hand.
@@ -101,20 +106,17 @@ protected:
     virtual void CreateStageControllers() = 0;
 
     /// What the client reads for itself, before its controllers do.
-    virtual Result LoadClientSettings() { return ReadProcessingState(); }
+    virtual Result LoadClientSettings();
 
     /// Gives whether `id` is one of the settings that the client follows itself.
     virtual bool HandleClientSetting(SettingId id);
-
-    /// Whether `id` is meant for another client of the same kind.
-    virtual bool IsIgnored(SettingId /*id*/) const { return false; }
 
     /// `device` is null when there is none with that id.
     virtual Result FollowDevice(const GUID& id, AOrvaneSettingsBaseDevice* device);
 
     virtual Result ReadProcessingState();
     Result ReadBatchWriteState();
-    bool HandleManualDevice(SettingId id);
+    Result RequireEngine(std::string_view context) const;
 
     /// The order of the calls is that of every call on the controllers.
     template <class Controller, class... Args>
@@ -126,18 +128,22 @@ protected:
         return added;
     }
 
-    const WAVEFORMATEXTENSIBLE& InputFormat() const { return m_inputFormat; }
+    /// As the stream's format gives it.
+    std::uint32_t StreamInputMask() const { return m_streamInputMask; }
 
     bool m_processingState = false;
     bool m_forcedOff = false;
 
 private:
     Result SetFormat(const WAVEFORMATEXTENSIBLE& input, const WAVEFORMATEXTENSIBLE& output);
+    Result AdaptToRate(std::uint32_t rate);
     Result UpdateActiveStage();
+    Result SetControllersNeutral();
     Result SetUpEngine();
     GUID ChooseDevice();
-    SettingId NextSetting();
     void TakeModifiedSettings();
+
+    /// Gives whether the update may go on to another setting.
     bool Offer(SettingId id);
 
     const ClientTraits& m_traits;
@@ -147,7 +153,8 @@ private:
     const CDeviceManagerRegistry* m_deviceManager = nullptr;
     GUID m_deviceGuid{};
 
-    WAVEFORMATEXTENSIBLE m_inputFormat{};
+    std::uint32_t m_streamInputMask = Common::kLayoutStereo;
+    // They vouch for the sample formats. The buffers themselves are floats, and go to the engine as they are.
     Common::CWaveToFloatConverter m_WaveToFloatConverter;
     Common::CFloatToWaveConverter m_FloatToWaveConverter;
     bool m_hasFormat = false;

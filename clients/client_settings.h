@@ -4,11 +4,7 @@
 // what each scalar was when it was last read, and collects those that it finds changed.
 #pragma once
 
-#include "settings/settings_base.h"
-
-namespace OrvaneSettings {
-class COrvaneSettingsStreamRegistry;
-}
+#include "settings/stream_settings.h"
 
 namespace OrvaneClients {
 
@@ -24,12 +20,12 @@ struct SettingRange {
     SettingId last;
 };
 
-SettingSet MakeSettingSet(std::span<const SettingRange> ranges);
 bool IsInRanges(SettingId id, std::span<const SettingRange> ranges);
 
 class CClientSettings {
 public:
-    void SetSource(COrvaneSettingsStreamRegistry* source);
+    /// May be null.
+    void SetSource(COrvaneSettingsStreamRegistry* source) { m_source = source; }
 
     /// `value` is left alone on failure.
     template <ScalarValue T>
@@ -66,14 +62,11 @@ public:
     /// Takes over one scalar of another settings object.
     Result CopyFrom(AOrvaneSettingsBase& other, SettingId id);
 
-    /// The lowest id that is marked as modified; `kNoSetting` when there is none.
-    SettingId NextModified(ClientKind kind);
+    /// The lowest id that is marked as modified, or is among `shared` and was found changed; else `kNoSetting`.
+    SettingId NextModified(ClientKind kind, const SettingSet& shared);
 
-    /// Clears the setting's modification.
+    /// Clears the setting's modification; its next reading counts as its first.
     void Consume(SettingId id);
-
-    /// The scalars that differed from their previous reading.
-    SettingSet& Changed() { return m_changed; }
     void ForgetReadings();
 
     void UpdateVisibility();
@@ -85,8 +78,7 @@ private:
 
     void NoteReading(SettingId id, std::uint64_t reading);
 
-    COrvaneSettingsStreamRegistry* m_stream = nullptr;
-    AOrvaneSettingsBase* m_source = nullptr; ///< the same object
+    COrvaneSettingsStreamRegistry* m_source = nullptr;
     std::array<std::uint64_t, kSettingCount> m_readings{};
     SettingSet m_read;
     SettingSet m_changed;

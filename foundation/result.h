@@ -3,6 +3,7 @@
 
 #include "foundation/format.h"
 
+#include <initializer_list>
 #include <new>
 
 namespace Common {
@@ -39,6 +40,16 @@ constexpr bool Failed(Result result)
 
 /// Marks a result that has been reported already and changes nothing for the caller.
 constexpr void Ignore(Result /*result*/) {}
+
+/// For steps that are all taken, whichever of them fail: those of a braced list run in order.
+constexpr Result FirstFailure(std::initializer_list<Result> results)
+{
+    for (const Result result : results) {
+        if (Failed(result))
+            return result;
+    }
+    return Result::Ok;
+}
 
 std::u16string_view GetErrorCodeName(Result code);
 
@@ -78,6 +89,7 @@ Result CatchOutOfMemory(std::string_view context, Operation&& operation)
 
 using Common::CatchOutOfMemory;
 using Common::Failed;
+using Common::FirstFailure;
 using Common::Ignore;
 using Common::ReportError;
 using Common::Result;

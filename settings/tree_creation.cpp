@@ -10,14 +10,6 @@ namespace {
 
 constexpr GUID kNullGuid{};
 
-/// The results come from a braced list, so that every step runs, and in order.
-Result FirstFailure(std::initializer_list<Result> results)
-{
-    for (const Result result : results)
-        RETURN_IF_FAILED(result);
-    return Result::Ok;
-}
-
 Result Ensure(const CRegistryKey& parent, std::u16string_view name)
 {
     CRegistryKey key;

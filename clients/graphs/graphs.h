@@ -8,6 +8,11 @@ namespace OrvaneClients {
 /// In the order of their registration.
 enum class EGraph { Capture, Render, RenderCommunication, RenderGlobal };
 
+// What the sound radar of the render graph has room for.
+inline constexpr std::size_t kSonicMapperBlocs = 4;
+inline constexpr std::size_t kSonicMapperMaxBars = 72;
+inline constexpr std::size_t kSonicMapperGainBiQuads = 4;
+
 /// For process attach. A graph that cannot be registered is reported, and fails the `Init` of its clients.
 void RegisterGraphs();
 

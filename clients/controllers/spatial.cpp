@@ -1,0 +1,209 @@
+#include "clients/controllers/spatial.h"
+
+#include "clients/controllers/equalizers.h"
+#include "clients/data/embedded_data.h"
+#include "clients/render_client.h"
+#include "engine/processors/delay.h"
+#include "engine/processors/dynamic_3d_fir.h"
+#include "foundation/log.h"
+
+namespace OrvaneClients {
+namespace {
+
+constexpr float kRadiansPerDegree = 0.017453292f;
+constexpr BiQuadParameters kSubwooferLowPass{.type = SignalPrimitives::BiQuadType::LowPass, .frequency = 177};
+
+constexpr SettingRange kPositions{kOvSet_ChannelPositionFrontLeft20, kOvSet_ChannelPositionSideRight71};
+
+/// The angle of each source: front left and right, centre, back left and right, side left and right.
+/// `kNoSetting` is straight ahead.
+using SourceAngles = std::array<SettingId, 7>;
+
+SourceAngles AnglesFor(ChannelMask input)
+{
+    constexpr SettingId kLeft = kOvSet_ChannelPositionFrontLeft71;
+    constexpr SettingId kRight = kOvSet_ChannelPositionFrontRight71;
+    constexpr SettingId kCenter = kOvSet_ChannelPositionCenter71;
+    constexpr SettingId kBackLeft = kOvSet_ChannelPositionRearLeft71;
+    constexpr SettingId kBackRight = kOvSet_ChannelPositionRearRight71;
+    constexpr SettingId kSideLeft = kOvSet_ChannelPositionSideLeft71;
+    constexpr SettingId kSideRight = kOvSet_ChannelPositionSideRight71;
+
+    if (input == Common::kLayoutStereo)
+        return {kLeft, kRight, kNoSetting, kNoSetting, kNoSetting, kSideLeft, kSideRight};
+
+    // The upmix shares each surround channel of 5.1 between back and side; both halves belong in one place.
+    if (input == Common::kLayout5Point1)
+        return {kLeft, kRight, kCenter, kSideLeft, kSideRight, kSideLeft, kSideRight};
+    return {kLeft, kRight, kCenter, kBackLeft, kBackRight, kSideLeft, kSideRight};
+}
+
+ControllerScope SpatialScope(ESpatialStages stages)
+{
+    ControllerScope scope{.stages = {u"gain_normalization_entry_stage", u"mix_sub_center_stage",
+                                     u"fft_fwd_spat_rev_stage", u"reverb_downmix_stage", u"fft_rev_spat_rev_stage"},
+                          .watched = {kOvSet_OrvaneRenderState,
+                                      kOvSet_DolbyPluginState,
+                                      {kOvSet_SpkVirtualSurroundState, kOvSet_StereoWideningState},
+                                      {kOvSet_ReverbState, kOvSet_ReverbDelaySec},
+                                      kPositions}};
+    if (stages == ESpatialStages::All)
+        scope.stages.insert(scope.stages.end(), {u"mono_mix_reverb_stage", u"delay_mono_reverb_stage",
+                                                 u"mix_reverb_to_front_stage", u"lowpass_stage"});
+    return scope;
+}
+
+} // namespace
+
+CSpatialStageController::CSpatialStageController(CXPEClientRender& client, ESpatialStages stages)
+    : AStageController(client, SpatialScope(stages)), m_render(client), m_stages(stages),
+      m_downmix(Section(u"reverb_downmix_stage/downmix_71_to_20_section"),
+                Section(u"gain_normalization_entry_stage/gain_norm_center_sub_section")),
+      m_reverb(Section(u"reverb_downmix_stage/rev_fir")),
+      m_surround(Section(u"fft_rev_spat_rev_stage/spat_dyn3D_section")),
+      m_lowPass(UnitOf(u"lowpass_stage/biquad_section"))
+{}
+
+Result CSpatialStageController::SetNeutral()
+{
+    RETURN_IF_FAILED(m_lowPass.Bypass(true));
+    return WriteFilters(m_lowPass, {kSubwooferLowPass, kSubwooferLowPass});
+}
+
+Result CSpatialStageController::Apply()
+{
+    // A step that fails stops no other: when its setting is put right, only that step is taken again.
+    return FirstFailure(
+        {UpdateChannelPosition(), UpdateReverbDelay(), UpdateReverbGain(), UpdateSections(), UpdateReverbFilters()});
+}
+
+Result CSpatialStageController::OnSettingModified(SettingId id)
+{
+    switch (id) {
+    case kOvSet_OrvaneRenderState:
+    case kOvSet_DolbyPluginState:
+        return Apply();
+    case kOvSet_ReverbFilterId:
+        return UpdateReverbFilters();
+    case kOvSet_ReverbGainDB:
+    case kOvSet_ReverbGainFactor:
+        return UpdateReverbGain();
+    case kOvSet_ReverbDelaySec:
+        return UpdateReverbDelay();
+    default:
+        return IsInRanges(id, {&kPositions, 1}) ? UpdateChannelPosition() : UpdateSections();
+    }
+}
+
+Result CSpatialStageController::CopySettingsFrom(AOrvaneSettingsBase& device)
+{
+    // Another kind of device has another switch for virtual surround.
+    return FirstFailure({m_settings.CopyFrom(device, kOvSet_ReverbGainFactor), UpdateReverbGain(), UpdateSections()});
+}
+
+Result CSpatialStageController::UpdateChannelPosition()
+{
+    std::array<float, kPositions.last - kPositions.first + 1> degrees{};
+    for (std::size_t index = 0; index < degrees.size(); ++index) {
+        if (const Result result = m_settings.Read(OffsetSetting(kPositions.first, index), degrees[index]);
+            Failed(result)) {
+            Log(LogLevel::Trace, u"CXPEClientRender::UpdateChannelPosition() error on before "
+                                 u"m_pDyn3DSection->GetUnit()->WriteProcessSettings(&userSettings)");
+            return result;
+        }
+    }
+
+    SBP::Dynamic3DFIR::UserSettings block;
+    const SourceAngles angles = AnglesFor(m_client.InputMask());
+    for (std::size_t source = 0; source < angles.size(); ++source) {
+        if (angles[source] != kNoSetting)
+            block.aStreamCoordinates[source].fAzimuth =
+                degrees[static_cast<std::size_t>(angles[source] - kPositions.first)] * kRadiansPerDegree;
+    }
+    return m_surround.GetUnit().WriteUserSettings(block);
+}
+
+Result CSpatialStageController::UpdateReverbDelay()
+{
+    float delaySec = 0;
+    RETURN_IF_FAILED(m_settings.Read(kOvSet_ReverbDelaySec, delaySec));
+    return UnitOf(u"delay_mono_reverb_stage/delay_section")
+        .WriteUserSettings(SBP::Delay::UserSettings{OrvaneXPE2::SBPPeriod::Seconds(delaySec)});
+}
+
+Result CSpatialStageController::UpdateReverbGain()
+{
+    float gainDb = 0;
+    float factor = 1;
+    RETURN_IF_FAILED(m_settings.ReadRun(kOvSet_ReverbGainDB, gainDb, factor));
+    return m_reverb.SetGain(DbToLinear(factor * gainDb));
+}
+
+Result CSpatialStageController::UpdateSections()
+{
+    const Result read = FirstFailure({m_settings.Read(kOvSet_SpkVirtualSurroundState, m_speakerSurroundState),
+                                      m_settings.Read(kOvSet_HpVirtualSurroundState, m_headphoneSurroundState),
+                                      m_settings.Read(kOvSet_StereoWideningState, m_wideningState),
+                                      m_settings.Read(kOvSet_ReverbState, m_reverbState)});
+
+    const bool onSpeakers = m_render.VirtualSurroundSetting() == kOvSet_SpkVirtualSurroundState;
+    const bool hasSurround = IsProcessing() && (onSpeakers ? m_speakerSurroundState : m_headphoneSurroundState);
+    const bool isStereoSource = m_client.InputMask() == Common::kLayoutStereo;
+    const bool isSpatial =
+        hasSurround && (!isStereoSource || m_wideningState) && m_client.OutputMask() == Common::kLayoutStereo;
+
+    RETURN_IF_FAILED(
+        m_client.Engine().Reconfigure([&] { return SwitchSections(isSpatial, IsProcessing() && m_reverbState); }));
+    return FirstFailure({read, m_lowPass.Bypass(!hasSurround || isStereoSource)});
+}
+
+Result CSpatialStageController::SwitchSections(bool isSpatial, bool hasReverb)
+{
+    // The reverberation joins the front channels before they leave the spectrum, or else after virtual surround.
+    const bool reverbToFront = hasReverb && !isSpatial;
+    RETURN_IF_FAILED(Switch({
+        {Section(u"mono_mix_reverb_stage/mix_section"), hasReverb},
+        {Section(u"mix_sub_center_stage/mix_section"), isSpatial},
+        {Section(u"mix_sub_center_stage/passthrough_section"), !isSpatial},
+        {m_reverb, hasReverb},
+        {Section(u"mix_reverb_to_front_stage/mix_reverb_to_front_section"), reverbToFront},
+        {Section(u"mix_reverb_to_front_stage/passthrough_reverb_to_front_section"), !reverbToFront},
+        {Section(u"fft_rev_spat_rev_stage/fft_rev_downmix"), !isSpatial},
+        {m_surround, isSpatial},
+        {Section(u"fft_rev_spat_rev_stage/fft_rev_spat"), hasReverb && isSpatial},
+    }));
+    return m_downmix.Select(isSpatial ? Common::kLayout7Point1 : m_client.OutputMask());
+}
+
+Result CSpatialStageController::UpdateReverbFilters()
+{
+    std::int32_t room = kEmbeddedRoomCount;
+    Ignore(m_settings.Read(kOvSet_ReverbFilterId, room));
+    if (!GetEmbeddedDataSet(room, 0)) {
+        Ignore(ReportError("OrvaneSettings::ReverbFilterDatabase::Long2EReverbFilterId", Result::OutOfBounds,
+                           u"Reverb filter Id: %ld not in [0,%d]", room, kEmbeddedRoomCount - 1));
+        room = 0;
+    }
+    if (m_stages == ESpatialStages::DownmixOnly)
+        return Result::Ok;
+
+    // Installing a room resets the engine, and settings that wait for a reset count on that.
+    if (room == m_room)
+        return m_client.ResetEngine();
+
+    std::array<Common::AlignedVector<float>, 2> taps;
+    RETURN_IF_FAILED(UnpackEmbeddedDataSet(*GetEmbeddedDataSet(room, 0), taps[0]));
+    RETURN_IF_FAILED(UnpackEmbeddedDataSet(*GetEmbeddedDataSet(room, 1), taps[1]));
+
+    m_room.reset();
+    const auto install = [&](std::u16string_view dataSet, std::size_t side) {
+        return m_reverb.FindByPath<OrvaneXPE2::CFilterDataSet>(dataSet)->SetTaps(std::move(taps[side]));
+    };
+    RETURN_IF_FAILED(m_client.Engine().Reconfigure([&] {
+        return FirstFailure({install(u"reverb_left/reverbL/FIRBase", 0), install(u"reverb_right/reverbR/FIRBase", 1)});
+    }));
+    m_room = room;
+    return Result::Ok;
+}
+
+} // namespace OrvaneClients

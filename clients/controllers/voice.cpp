@@ -1,0 +1,171 @@
+#include "clients/controllers/voice.h"
+
+#include "clients/readings.h"
+
+namespace OrvaneClients {
+namespace {
+
+constexpr VoiceSettings kCaptureSettings{kOvSet_NoiseGateState, kOvSet_CaptureCompressorState, kOvSet_AmbientNRState,
+                                         kOvSet_CaptureNoiseLevelFL};
+constexpr VoiceSettings kCommunicationSettings{kOvSet_CommunicationNoiseGateState, kOvSet_CommunicationCompressorState,
+                                               kOvSet_CommunicationAmbientNRState, kOvSet_CommunicationNoiseLevelFL};
+
+/// A threshold that no signal falls below.
+constexpr float kOpenGateDb = -96;
+
+/// How much of the slope the compressor takes away at its highest level.
+constexpr float kCompressionDepth = 0.67f;
+
+/// What the noise reduction makes up for at its highest level.
+constexpr float kMakeUpDb = 6;
+
+/// The run that starts at `first` and is as long as the one from `captureFirst` to `captureLast`.
+SettingRange RunLike(SettingId first, SettingId captureFirst, SettingId captureLast)
+{
+    return {first, OffsetSetting(first, captureLast - captureFirst)};
+}
+
+ControllerScope GateScope(const CXPEClient& client)
+{
+    const VoiceSettings& ids = VoiceSettingsOf(client);
+    return {.stages = {u"noiseGate_stage"},
+            .watched = {client.Traits().masterState, RunLike(ids.gate, kOvSet_NoiseGateState, kOvSet_NoiseGateAttndB),
+                        RunLike(ids.compressor, kOvSet_CaptureCompressorState, kOvSet_CaptureCompressorReferencedB)}};
+}
+
+ControllerScope ReductionScope(const CXPEClient& client, std::vector<std::u16string_view> stages)
+{
+    const VoiceSettings& ids = VoiceSettingsOf(client);
+    stages.insert(stages.end(),
+                  {u"fft_fwd_ambientNR_stage", u"ambientNR_stage", u"fft_rev_ambientNR_stage", u"volumeBoost_stage"});
+    return {.stages = std::move(stages),
+            .watched = {client.Traits().masterState, ids.AutoThreshold(),
+                        RunLike(ids.reduction, kOvSet_AmbientNRState, kOvSet_AmbientNRDiffNoiseNotif)}};
+}
+
+} // namespace
+
+const VoiceSettings& VoiceSettingsOf(const CXPEClient& client)
+{
+    return client.Traits().kind == ClientKind::Capture ? kCaptureSettings : kCommunicationSettings;
+}
+
+CNoiseGateController::CNoiseGateController(CXPEClient& client)
+    : AStageController(client, GateScope(client)),
+      m_ids(VoiceSettingsOf(client)), m_units{&UnitOf(u"noiseGate_stage/noiseGateLeft"),
+                                              &UnitOf(u"noiseGate_stage/noiseGateRight")}
+{}
+
+Result CNoiseGateController::Apply()
+{
+    SBP::Compressor::UserSettings block;
+    auto& gate = block.noiseGate;
+    auto& compressor = block.compressor;
+    bool gateState = false;
+    bool isAutomatic = false;
+    bool compressorState = false;
+    float offsetDb = 0;
+    float level = 0;
+    RETURN_IF_FAILED(m_settings.ReadRun(m_ids.gate, gateState, isAutomatic, offsetDb, gate.fThresholddB, gate.fAttack,
+                                        gate.fRelease, gate.fAttndB));
+    RETURN_IF_FAILED(m_settings.ReadRun(m_ids.compressor, compressorState, level, compressor.fAttack,
+                                        compressor.fRelease, compressor.fThresholddB, compressor.fReferencedB));
+    compressor.fRatio = compressorState ? 1 - level * kCompressionDepth : 1;
+
+    m_block = block;
+    m_offsetDb.reset();
+    if (!IsProcessing() || !(gateState || compressorState))
+        return Bypass(true);
+
+    RETURN_IF_FAILED(Bypass(false));
+    if (gateState && isAutomatic) {
+        m_offsetDb = offsetDb;
+        return UpdateNoiseThresholds(offsetDb);
+    }
+    const float thresholdDb = gateState ? gate.fThresholddB : kOpenGateDb;
+    return WriteBlocks({thresholdDb, thresholdDb});
+}
+
+Result CNoiseGateController::OnDeferredSetting(SettingId id)
+{
+    // It goes by what `Apply` read: reading the switches here would swallow a change of them that is still to come.
+    return id == kNoiseLevelsReported && m_offsetDb ? UpdateNoiseThresholds(*m_offsetDb) : Result::Ok;
+}
+
+Result CNoiseGateController::UpdateNoiseThresholds(float offsetDb)
+{
+    const SettingId threshold = OffsetSetting(m_ids.gate, kOvSet_NoiseGateThresholdDB - kOvSet_NoiseGateState);
+    float leftDb = 0;
+    float rightDb = 0;
+    RETURN_IF_FAILED(m_settings.ReadRun(m_ids.noiseLevels, leftDb, rightDb));
+    return WriteBlocks(
+        {ClampToCatalogue(threshold, leftDb + offsetDb), ClampToCatalogue(threshold, rightDb + offsetDb)});
+}
+
+Result CNoiseGateController::WriteBlocks(std::array<float, 2> thresholdsDb)
+{
+    for (std::size_t side = 0; side < m_units.size(); ++side) {
+        m_block.noiseGate.fThresholddB = thresholdsDb[side];
+        RETURN_IF_FAILED(m_units[side]->WriteUserSettings(m_block));
+    }
+    return Result::Ok;
+}
+
+Result CNoiseGateController::Bypass(bool bypass)
+{
+    return FirstFailure({m_units[0]->Bypass(bypass), m_units[1]->Bypass(bypass)});
+}
+
+CAmbientNRController::CAmbientNRController(CXPEClient& client, std::vector<std::u16string_view> moreStages)
+    : AStageController(client, ReductionScope(client, std::move(moreStages))), m_ids(VoiceSettingsOf(client)),
+      m_left(UnitOf(u"ambientNR_stage/ambientNRLeft")), m_right(UnitOf(u"ambientNR_stage/ambientNRRight")),
+      m_makeUp(Section(u"volumeBoost_stage/volumeBoost"))
+{}
+
+Result CAmbientNRController::Apply()
+{
+    SBP::AmbientNR::UserSettings block;
+    bool state = false;
+    bool isAutomatic = false;
+    float statPeriodSec = 0;
+    RETURN_IF_FAILED(m_settings.ReadRun(m_ids.reduction, state, block.fLevel, block.fNsyPowAvgTime, block.fSNRAvgTime,
+                                        block.fFloor, block.fOverFactor, statPeriodSec, block.fNotifThreshold_dB));
+    RETURN_IF_FAILED(m_settings.Read(m_ids.AutoThreshold(), isAutomatic));
+    block.statPeriod = OrvaneXPE2::SBPPeriod::Seconds(statPeriodSec);
+
+    // Switched off, it goes on measuring the noise for the gate.
+    if (!state || !IsProcessing())
+        block.fLevel = 0;
+    else if (isAutomatic)
+        block.fLevel = Describe(OffsetSetting(m_ids.reduction, kOvSet_AmbientNRLevel - kOvSet_AmbientNRState))
+                           .defaultValue.As<float>();
+
+    RETURN_IF_FAILED(m_makeUp.SetGain(DbToLinear(block.fLevel * kMakeUpDb)));
+    return WriteBlocks(block);
+}
+
+Result CAmbientNRController::WriteBlocks(SBP::AmbientNR::UserSettings block)
+{
+    block.notifCallback = OnLeftNoiseLevel;
+    RETURN_IF_FAILED(m_left.WriteUserSettings(block));
+    block.notifCallback = OnRightNoiseLevel;
+    return m_right.WriteUserSettings(block);
+}
+
+CForceMonoController::CForceMonoController(CXPEClient& client)
+    : AStageController(client, {.stages = {u"first_stage", u"last_stage"},
+                                .watched = {kOvSet_OrvaneCaptureState, kOvSet_ForceMonoMixState}})
+{}
+
+Result CForceMonoController::Apply()
+{
+    const Result read = m_settings.Read(kOvSet_ForceMonoMixState, m_state);
+    const bool isMono = (m_state && IsProcessing()) || m_client.InputMask() == Common::kLayoutMono ||
+                        m_client.OutputMask() == Common::kLayoutMono;
+    return FirstFailure({read, Switch({{UnitOf(u"first_stage/forcemono_mix"), isMono},
+                                       {UnitOf(u"last_stage/forcemono_mix"), isMono},
+                                       {UnitOf(u"first_stage/passthrough_section"), !isMono},
+                                       {UnitOf(u"last_stage/passthrough_section"), !isMono}})});
+}
+
+} // namespace OrvaneClients

@@ -1,0 +1,82 @@
+// The controllers that clean up a voice, from a microphone or from a chat: noise reduction, noise gate and mono mix.
+#pragma once
+
+#include "clients/controllers/stage_controller.h"
+#include "engine/processors/ambient_nr.h"
+#include "engine/processors/compressor.h"
+
+#include <optional>
+
+namespace OrvaneClients {
+
+/// Deferred when the noise reduction has written a noise level.
+inline constexpr SettingId kNoiseLevelsReported{0};
+
+/// The first ids of four runs of settings, which come in the same order for capture and for communication.
+struct VoiceSettings {
+    SettingId gate;
+    SettingId compressor;
+    SettingId reduction;
+    SettingId noiseLevels; ///< left, then right
+
+    SettingId AutoThreshold() const
+    {
+        return OffsetSetting(gate, kOvSet_NoiseGateAutoThreshold - kOvSet_NoiseGateState);
+    }
+};
+
+const VoiceSettings& VoiceSettingsOf(const CXPEClient& client);
+
+/// A unit for each front channel, which is both gate and compressor.
+class CNoiseGateController final : public AStageController {
+public:
+    explicit CNoiseGateController(CXPEClient& client);
+
+    Result SetNeutral() override { return Bypass(true); }
+    Result Apply() override;
+    Result OnDeferredSetting(SettingId id) override;
+
+private:
+    Result Bypass(bool bypass);
+    Result UpdateNoiseThresholds(float offsetDb);
+    Result WriteBlocks(std::array<float, 2> thresholdsDb);
+
+    const VoiceSettings& m_ids;
+    std::array<CSectionUnit*, 2> m_units;
+    SBP::Compressor::UserSettings m_block;
+    std::optional<float> m_offsetDb; ///< from the noise level, while the thresholds follow it
+};
+
+class CAmbientNRController : public AStageController {
+public:
+    explicit CAmbientNRController(CXPEClient& client, std::vector<std::u16string_view> moreStages = {});
+
+    Result SetNeutral() override { return WriteBlocks({.fLevel = 0}); }
+    Result Apply() override;
+
+private:
+    Result WriteBlocks(SBP::AmbientNR::UserSettings block);
+
+    const VoiceSettings& m_ids;
+    CSectionUnit& m_left;
+    CSectionUnit& m_right;
+    CStageSection& m_makeUp;
+};
+
+class CCommunicationAmbientNRController final : public CAmbientNRController {
+public:
+    explicit CCommunicationAmbientNRController(CXPEClient& client)
+        : CAmbientNRController(client, {u"compensation_delay_stage"})
+    {}
+};
+
+class CForceMonoController final : public AStageController {
+public:
+    explicit CForceMonoController(CXPEClient& client);
+    Result Apply() override;
+
+private:
+    bool m_state = false; ///< as last read
+};
+
+} // namespace OrvaneClients
