@@ -6,6 +6,7 @@
 #include "foundation/log.h"
 #include "foundation/wave_format.h"
 #include "platform/clock.h"
+#include "platform/com/media_type.h"
 
 #include <algorithm>
 
@@ -124,8 +125,14 @@ HRESULT AEffectObject::CheckFormats(IAudioMediaType& input, IAudioMediaType* out
     format.dwChannelMask = SpeakersOf(format);
 
     // While the stream runs, its client belongs to the audio thread and must keep the formats of the lock.
-    const bool binds = HasWorkingClient() && !Locked();
-    if (binds && Failed(m_client->SetStreamFormat(ClientFormat(input, format), ClientFormat(*output, outputFormat)))) {
+    if (!HasWorkingClient() || Locked())
+        return isChanged ? S_FALSE : S_OK;
+
+    // A suggestion is tried on the client too, so that the audio engine is offered nothing that would be refused.
+    WAVEFORMATEXTENSIBLE inputWave = ClientFormat(input, format);
+    if (isChanged)
+        inputWave = Platform::ToWaveFormat(format);
+    if (Failed(m_client->SetStreamFormat(inputWave, ClientFormat(*output, outputFormat)))) {
         format.dwSamplesPerFrame = 8;
         format.dwChannelMask = Common::kLayout7Point1;
         return S_FALSE;

@@ -36,9 +36,7 @@ HRESULT CXPEAPOGFX::Initialize(std::uint32_t size, BYTE* data)
 
 HRESULT CXPEAPOGFX::PrepareStream(const Connections& connections, IAudioMediaType& input, IAudioMediaType& output)
 {
-    if (Endpoint().IsCapture())
-        return S_OK;
-    if (!IsInitialised())
+    if (!IsInitialised() && !Endpoint().IsCapture())
         return APOERR_NOT_INITIALIZED;
     return OpenStream(connections, input, output, OrvaneSettings::ClientKind::Render, u"System");
 }
