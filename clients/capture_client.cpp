@@ -33,11 +33,11 @@ CXPEClientCapture::CXPEClientCapture() : CXPEClient(kTraits) {}
 void CXPEClientCapture::CreateStageControllers()
 {
     AddController<CVuMeterStageController>(*this, kOvSet_CaptureVUMeterState);
-    AddController<CMBCompressorController>(*this, kOvSet_CapMBCompState);
+    AddController<CCaptureMBCompressorController>(*this);
     AddController<CVolumeSupportController>(*this, kOvSet_CaptureVolumeSupportDB, kOvSet_CaptureMute);
-    AddController<CNoiseGateController>(*this);
+    AddController<CCaptureNoiseGateController>(*this);
     AddController<CForceMonoController>(*this);
-    AddController<CAmbientNRController>(*this);
+    AddController<CCaptureAmbientNRController>(*this);
 }
 
 Result CXPEClientCapture::FollowDevice(const GUID& /*id*/, AOrvaneSettingsBaseDevice* device)

@@ -35,7 +35,7 @@ void CXPEClientRenderCommunication::CreateStageControllers()
     AddController<CLimiterController>(*this, kOvSet_StreamLimiterState);
     AddController<CDownmixController>(*this);
     AddController<CCommunicationAmbientNRController>(*this);
-    AddController<CNoiseGateController>(*this);
+    AddController<CCommunicationNoiseGateController>(*this);
     AddController<CCommunicationFilterController>(*this);
     AddController<CVuMeterStageController>(*this, kOvSet_VUMeterState);
 }

@@ -29,7 +29,8 @@ void WriteLevels(CXPEClient& client, std::span<const SettingId> ids, std::span<c
 
 void WriteNoiseLevel(CXPEClient& client, int side, float levelDb)
 {
-    const SettingId id = OffsetSetting(VoiceSettingsOf(client).noiseLevels, side);
+    const VoiceSettings& voice = client.Traits().kind == ClientKind::Capture ? kCaptureVoice : kCommunicationVoice;
+    const SettingId id = OffsetSetting(voice.noiseLevels, side);
     Ignore(client.Settings().Write(id, ClampToCatalogue(id, levelDb)));
     client.Defer(kNoiseLevelsReported);
 }

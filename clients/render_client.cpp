@@ -70,7 +70,7 @@ void CXPEClientRender::CreateStageControllers()
     AddController<CVuMeterStageController>(*this, kOvSet_VUMeterState);
     AddController<CLimiterController>(*this, kOvSet_StreamLimiterState);
     m_sonicMapper = &AddController<CSonicMapperController>(*this);
-    AddController<CMBCompressorController>(*this, kOvSet_CompressorState);
+    AddController<CRenderCompressorController>(*this);
     AddController<CUpmixController>(*this);
     AddController<CWideningController>(*this);
     AddController<CNoUpmixDownmixController>(*this);

@@ -17,12 +17,13 @@ private:
 };
 
 /// For playback and for capture, whose settings come in the same order, from `state` on.
-class CMBCompressorController final : public AStageController {
+class CMBCompressorController : public AStageController {
 public:
-    CMBCompressorController(CXPEClient& client, SettingId state);
-
     Result SetNeutral() override { return m_unit.Bypass(true); }
     Result Apply() override;
+
+protected:
+    CMBCompressorController(CXPEClient& client, SettingId state);
 
 private:
     /// The id of this compressor's counterpart to a setting of the playback one.
@@ -32,6 +33,18 @@ private:
 
     CSectionUnit& m_unit;
     SettingId m_state;
+};
+
+class CRenderCompressorController final : public CMBCompressorController {
+public:
+    explicit CRenderCompressorController(CXPEClient& client) : CMBCompressorController(client, kOvSet_CompressorState)
+    {}
+};
+
+class CCaptureMBCompressorController final : public CMBCompressorController {
+public:
+    explicit CCaptureMBCompressorController(CXPEClient& client) : CMBCompressorController(client, kOvSet_CapMBCompState)
+    {}
 };
 
 } // namespace OrvaneClients

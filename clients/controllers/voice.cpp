@@ -5,11 +5,6 @@
 namespace OrvaneClients {
 namespace {
 
-constexpr VoiceSettings kCaptureSettings{kOvSet_NoiseGateState, kOvSet_CaptureCompressorState, kOvSet_AmbientNRState,
-                                         kOvSet_CaptureNoiseLevelFL};
-constexpr VoiceSettings kCommunicationSettings{kOvSet_CommunicationNoiseGateState, kOvSet_CommunicationCompressorState,
-                                               kOvSet_CommunicationAmbientNRState, kOvSet_CommunicationNoiseLevelFL};
-
 /// A threshold that no signal falls below.
 constexpr float kOpenGateDb = -96;
 
@@ -25,17 +20,16 @@ SettingRange RunLike(SettingId first, SettingId captureFirst, SettingId captureL
     return {first, OffsetSetting(first, captureLast - captureFirst)};
 }
 
-ControllerScope GateScope(const CXPEClient& client)
+ControllerScope GateScope(const CXPEClient& client, const VoiceSettings& ids)
 {
-    const VoiceSettings& ids = VoiceSettingsOf(client);
     return {.stages = {u"noiseGate_stage"},
             .watched = {client.Traits().masterState, RunLike(ids.gate, kOvSet_NoiseGateState, kOvSet_NoiseGateAttndB),
                         RunLike(ids.compressor, kOvSet_CaptureCompressorState, kOvSet_CaptureCompressorReferencedB)}};
 }
 
-ControllerScope ReductionScope(const CXPEClient& client, std::vector<std::u16string_view> stages)
+ControllerScope ReductionScope(const CXPEClient& client, const VoiceSettings& ids,
+                               std::vector<std::u16string_view> stages)
 {
-    const VoiceSettings& ids = VoiceSettingsOf(client);
     stages.insert(stages.end(),
                   {u"fft_fwd_ambientNR_stage", u"ambientNR_stage", u"fft_rev_ambientNR_stage", u"volumeBoost_stage"});
     return {.stages = std::move(stages),
@@ -45,15 +39,9 @@ ControllerScope ReductionScope(const CXPEClient& client, std::vector<std::u16str
 
 } // namespace
 
-const VoiceSettings& VoiceSettingsOf(const CXPEClient& client)
-{
-    return client.Traits().kind == ClientKind::Capture ? kCaptureSettings : kCommunicationSettings;
-}
-
-CNoiseGateController::CNoiseGateController(CXPEClient& client)
-    : AStageController(client, GateScope(client)),
-      m_ids(VoiceSettingsOf(client)), m_units{&UnitOf(u"noiseGate_stage/noiseGateLeft"),
-                                              &UnitOf(u"noiseGate_stage/noiseGateRight")}
+CNoiseGateController::CNoiseGateController(CXPEClient& client, const VoiceSettings& ids)
+    : AStageController(client, GateScope(client, ids)),
+      m_ids(ids), m_units{&UnitOf(u"noiseGate_stage/noiseGateLeft"), &UnitOf(u"noiseGate_stage/noiseGateRight")}
 {}
 
 Result CNoiseGateController::Apply()
@@ -116,8 +104,9 @@ Result CNoiseGateController::Bypass(bool bypass)
     return FirstFailure({m_units[0]->Bypass(bypass), m_units[1]->Bypass(bypass)});
 }
 
-CAmbientNRController::CAmbientNRController(CXPEClient& client, std::vector<std::u16string_view> moreStages)
-    : AStageController(client, ReductionScope(client, std::move(moreStages))), m_ids(VoiceSettingsOf(client)),
+CAmbientNRController::CAmbientNRController(CXPEClient& client, const VoiceSettings& ids,
+                                           std::vector<std::u16string_view> moreStages)
+    : AStageController(client, ReductionScope(client, ids, std::move(moreStages))), m_ids(ids),
       m_left(UnitOf(u"ambientNR_stage/ambientNRLeft")), m_right(UnitOf(u"ambientNR_stage/ambientNRRight")),
       m_makeUp(Section(u"volumeBoost_stage/volumeBoost"))
 {}

@@ -25,16 +25,21 @@ struct VoiceSettings {
     }
 };
 
-const VoiceSettings& VoiceSettingsOf(const CXPEClient& client);
+inline constexpr VoiceSettings kCaptureVoice{kOvSet_NoiseGateState, kOvSet_CaptureCompressorState,
+                                             kOvSet_AmbientNRState, kOvSet_CaptureNoiseLevelFL};
+inline constexpr VoiceSettings kCommunicationVoice{
+    kOvSet_CommunicationNoiseGateState, kOvSet_CommunicationCompressorState, kOvSet_CommunicationAmbientNRState,
+    kOvSet_CommunicationNoiseLevelFL};
 
 /// A unit for each front channel, which is both gate and compressor.
-class CNoiseGateController final : public AStageController {
+class CNoiseGateController : public AStageController {
 public:
-    explicit CNoiseGateController(CXPEClient& client);
-
     Result SetNeutral() override { return Bypass(true); }
     Result Apply() override;
     Result OnDeferredSetting(SettingId id) override;
+
+protected:
+    CNoiseGateController(CXPEClient& client, const VoiceSettings& ids);
 
 private:
     Result Bypass(bool bypass);
@@ -47,12 +52,25 @@ private:
     std::optional<float> m_offsetDb; ///< from the noise level, while the thresholds follow it
 };
 
+class CCaptureNoiseGateController final : public CNoiseGateController {
+public:
+    explicit CCaptureNoiseGateController(CXPEClient& client) : CNoiseGateController(client, kCaptureVoice) {}
+};
+
+class CCommunicationNoiseGateController final : public CNoiseGateController {
+public:
+    explicit CCommunicationNoiseGateController(CXPEClient& client) : CNoiseGateController(client, kCommunicationVoice)
+    {}
+};
+
+/// A unit for each front channel, and the gain that makes up for them.
 class CAmbientNRController : public AStageController {
 public:
-    explicit CAmbientNRController(CXPEClient& client, std::vector<std::u16string_view> moreStages = {});
-
     Result SetNeutral() override { return WriteBlocks({.fLevel = 0}); }
     Result Apply() override;
+
+protected:
+    CAmbientNRController(CXPEClient& client, const VoiceSettings& ids, std::vector<std::u16string_view> moreStages);
 
 private:
     Result WriteBlocks(SBP::AmbientNR::UserSettings block);
@@ -63,10 +81,15 @@ private:
     CStageSection& m_makeUp;
 };
 
+class CCaptureAmbientNRController final : public CAmbientNRController {
+public:
+    explicit CCaptureAmbientNRController(CXPEClient& client) : CAmbientNRController(client, kCaptureVoice, {}) {}
+};
+
 class CCommunicationAmbientNRController final : public CAmbientNRController {
 public:
     explicit CCommunicationAmbientNRController(CXPEClient& client)
-        : CAmbientNRController(client, {u"compensation_delay_stage"})
+        : CAmbientNRController(client, kCommunicationVoice, {u"compensation_delay_stage"})
     {}
 };
 
