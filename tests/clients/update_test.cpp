@@ -1,0 +1,190 @@
+// How a running stream takes up modified settings.
+#include "tests/clients/test_stream.h"
+#include "tests/support/heap_probe.h"
+
+#include <cmath>
+
+namespace Testing {
+namespace {
+
+using enum EClientType;
+using Updates = CClientFixture;
+
+void Call(CTestStream& stream, int calls)
+{
+    Signal output(stream.Outputs());
+    for (int call = 0; call < calls; ++call)
+        EXPECT_OK(stream.Client().Process(output.data(), nullptr, 1));
+}
+
+Settings EqualiserBands(int count, double gainDb)
+{
+    Settings bands;
+    for (int band = 0; band < count; ++band)
+        bands.emplace_back(OffsetSetting(kOvSet_EQ31HzGainDB, band), gainDb);
+    return bands;
+}
+
+TEST_F(Updates, EverySixthCallTakesEightSettingsBesidesThoseItIgnores)
+{
+    CTestStream stream;
+    stream.Write(EqualiserBands(9, 3) + Settings{{kOvSet_OptimizationFilterState, 0}, {kOvSet_MasterInputGainDB, -3}});
+    Call(stream, 5);
+    EXPECT_TRUE(stream.IsModified(kOvSet_OptimizationFilterState));
+    Call(stream, 1);
+    EXPECT_FALSE(stream.IsModified(kOvSet_EQ4kHzGainDB));
+    Call(stream, 5);
+    EXPECT_TRUE(stream.IsModified(kOvSet_EQ8kHzGainDB));
+    Call(stream, 1);
+    EXPECT_FALSE(stream.IsModified(kOvSet_EQ8kHzGainDB));
+}
+
+TEST_F(Updates, CaptureLoadsAtItsFirstBufferAndCountsFromThere)
+{
+    CTestStream stream({Capture});
+    stream.Write({{kOvSet_CaptureMute, 1}});
+    Call(stream, 1);
+    EXPECT_FALSE(stream.IsModified(kOvSet_CaptureMute));
+    stream.Write({{kOvSet_CaptureMute, 0}});
+    Call(stream, 5);
+    EXPECT_TRUE(stream.IsModified(kOvSet_CaptureMute));
+    Call(stream, 1);
+    EXPECT_FALSE(stream.IsModified(kOvSet_CaptureMute));
+}
+
+TEST_F(Updates, LoadingAFilterEndsTheUpdate)
+{
+    const std::tuple<EClientType, Setting, Setting> cases[] = {
+        {Render, {kOvSet_ReverbFilterId, 1}, {kOvSet_VUMeterState, 1}},
+        {RenderGlobal, {kOvSet_DeviceOptimizationFilterFL, std::vector<float>{1}}, {kOvSet_MasterLimiterState, 0}}};
+    for (const auto& [type, filter, later] : cases) {
+        CTestStream stream({type});
+        stream.Write({filter, later});
+        Call(stream, 6);
+        EXPECT_FALSE(stream.IsModified(filter.id));
+        EXPECT_TRUE(stream.IsModified(later.id));
+    }
+}
+
+TEST_F(Updates, ABatchIsHeldBackUntilItEnds)
+{
+    CTestStream stream;
+    stream.Write({{kOvSet_RenderBatchWriteState, 1}, {kOvSet_RenderVolumeSupportDB, -6}});
+    EXPECT_NEAR(stream.GainsDb(1000, {0})[0], 0, 0.1);
+    stream.Write({{kOvSet_RenderBatchWriteState, 0}});
+    EXPECT_NEAR(stream.GainsDb(1000, {0})[0], -6, 0.1);
+}
+
+TEST_F(Updates, ASettingThatNobodyReadsIsConsumedAndStarvesNoOther)
+{
+    for (const EClientType type : {Render, RenderSystem, RenderAudioPro, RenderGlobal, RenderCommunication, Capture}) {
+        CTestStream stream({type});
+        const char* set = type == Capture               ? "ModifiedCapture"
+                          : type == RenderCommunication ? "ModifiedRenderCommunication"
+                                                        : "ModifiedRender";
+        stream.Key().SetBinary(set, Bytes(40, 0xFF));
+        stream.Key().SetBinary(set + std::string("Extended"), Bytes(64, 0xFF));
+        stream.Change({{kOvSet_RenderMute, 0}, {kOvSet_CaptureMute, 0}, {kOvSet_CommunicationFilterState, 0}});
+    }
+    EXPECT_TRUE(m_log.Contains("CXPEClientRender::HandleSettingModification() ERROR unmanaged settings 189 !"));
+}
+
+TEST_F(Updates, TheGatesReadingOfNoiseLevelsSwallowsNoChange)
+{
+    CTestStream stream({Capture}, {{kOvSet_NoiseGateAutoThreshold, 1}, {kOvSet_AmbientNRDiffNoiseNotif, 0}});
+    const Channels noise = NoiseChannels(2, 14400, 0.01f);
+    stream.Run(noise);
+    stream.Write({{kOvSet_CaptureBatchWriteState, 1}, {kOvSet_NoiseGateState, 0}});
+    stream.Run(noise);
+    EXPECT_TRUE(stream.IsModified(kOvSet_NoiseGateState));
+}
+
+TEST_F(Updates, ForcedOffKeepsTheEffectsOff)
+{
+    CTestStream stream({}, {{kOvSet_RenderVolumeSupportDB, -6}});
+    stream.Client().SetForcedOff(true);
+    stream.Change({{kOvSet_OrvaneRenderState, 1}});
+    EXPECT_NEAR(stream.GainsDb(1000, {0})[0], 0, 0.1);
+}
+
+TEST_F(Updates, ARefusedValueDoesNotKeepAnEffectFromBeingSwitched)
+{
+    const struct {
+        EClientType type;
+        Settings on;
+        Setting refused;
+        SettingId state;
+    } cases[] = {
+        {Render,
+         {{kOvSet_CompressorState, 1}, {kOvSet_CompressorOutputGain, 6}},
+         {kOvSet_CompressorFreq0, 20000},
+         kOvSet_CompressorState},
+        {Render,
+         {{kOvSet_ReverbState, 1}, {kOvSet_ReverbGainDB, 12}},
+         {kOvSet_ReverbDelaySec, 5},
+         kOvSet_OrvaneRenderState},
+        {RenderGlobal,
+         {{kOvSet_CorrectionParametricEqState, 1}, {kOvSet_CorrectionParametricEqFilter6GainDb, 6}},
+         {kOvSet_CorrectionParametricEqFilter1Type, 77},
+         kOvSet_CorrectionParametricEqState},
+    };
+    for (const auto& effect : cases) {
+        CTestStream stream({effect.type}, effect.on);
+        stream.Change({effect.refused});
+        stream.Change({{effect.state, 0}});
+        EXPECT_NEAR(stream.GainsDb(1000, {0})[0], 0, 0.05) << effect.refused.id;
+    }
+}
+
+TEST_F(Updates, BetweenChangesProcessingLeavesTheHeapAlone)
+{
+    const Settings busy = {{kOvSet_VUMeterState, 1},
+                           {kOvSet_CaptureVUMeterState, 1},
+                           {kOvSet_SonicMapperState, 1},
+                           {kOvSet_SonicMapperProcessingState, 1},
+                           {kOvSet_SonicMapperBloc1State, 1},
+                           {kOvSet_SonicMapperBarCount, 8},
+                           {kOvSet_HpVirtualSurroundState, 1},
+                           {kOvSet_ReverbState, 1},
+                           {kOvSet_CompressorState, 1},
+                           {kOvSet_NoiseGateAutoThreshold, 1},
+                           {kOvSet_AmbientNRDiffNoiseNotif, 0},
+                           {kOvSet_CommunicationAmbientNRDiffNoiseNotif, 0}};
+    const Signal input = Noise(2 * 480, 1);
+    Signal output(input.size());
+    for (const EClientType type : {Render, RenderSystem, RenderCommunication, RenderGlobal, Capture}) {
+        CTestStream stream({type}, busy);
+        stream.Run(NoiseChannels(2, 9600)); // The registry makes room for each reading the first time.
+
+        const CHeapProbe probe;
+        for (int call = 0; call < 60; ++call)
+            Ignore(stream.Client().Process(output.data(), call % 20 == 0 ? nullptr : input.data(), 480));
+        EXPECT_EQ(probe.Calls(), 0U) << static_cast<int>(type);
+    }
+}
+
+TEST_F(Updates, RunningOutOfMemoryInAChangeLeavesTheStreamPlaying)
+{
+    const Signal input = Noise(2 * 480, 1, 0.1f);
+    Signal output(input.size());
+    CTestStream stream;
+    bool hasFailed = true;
+    for (std::size_t failAt = 0; hasFailed; ++failAt) {
+        SCOPED_TRACE(failAt);
+        stream.Change({{kOvSet_OrvaneRenderState, 0}, {kOvSet_ReverbFilterId, 0}});
+        stream.Write({{kOvSet_OrvaneRenderState, 1},
+                      {kOvSet_HpVirtualSurroundState, 1},
+                      {kOvSet_ReverbState, 1},
+                      {kOvSet_ReverbFilterId, 1}});
+        {
+            const CHeapProbe probe(failAt);
+            for (int call = 0; call < 6; ++call)
+                Ignore(stream.Client().Process(output.data(), input.data(), 480));
+            hasFailed = probe.HasFailed();
+        }
+        EXPECT_NEAR(RmsDb(output), RmsDb(input), 10);
+    }
+}
+
+} // namespace
+} // namespace Testing
