@@ -2,7 +2,7 @@
 // finds them. They run on the audio thread, with the client as their context, and make no heap call.
 #pragma once
 
-#include "engine/processors/sonic_mapper.h"
+#include "engine/processors/analysers/sonic_mapper.h"
 
 namespace OrvaneClients {
 

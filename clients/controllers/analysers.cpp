@@ -1,6 +1,6 @@
 #include "clients/controllers/analysers.h"
 
-#include "engine/processors/biquad.h"
+#include "engine/processors/filters/biquad.h"
 #include "foundation/log.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "clients/controllers/stage_controller.h"
-#include "engine/processors/sonic_mapper.h"
+#include "engine/processors/analysers/sonic_mapper.h"
 
 namespace OrvaneClients {
 

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "clients/controllers/stage_controller.h"
-#include "engine/processors/mb_compressor.h"
+#include "engine/processors/dynamics/mb_compressor.h"
 
 namespace OrvaneClients {
 

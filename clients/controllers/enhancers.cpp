@@ -1,7 +1,7 @@
 #include "clients/controllers/enhancers.h"
 
 #include "clients/controllers/equalizers.h"
-#include "engine/processors/clarity.h"
+#include "engine/processors/filters/clarity.h"
 
 namespace OrvaneClients {
 

@@ -1,7 +1,7 @@
 #include "clients/controllers/equalizers.h"
 
 #include "clients/global_client.h"
-#include "engine/processors/biquad.h"
+#include "engine/processors/filters/biquad.h"
 
 namespace OrvaneClients {
 namespace {

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "clients/controllers/stage_controller.h"
-#include "engine/processors/equalizer.h"
+#include "engine/processors/filters/equalizer.h"
 #include "foundation/signal/biquad.h"
 
 namespace OrvaneClients {

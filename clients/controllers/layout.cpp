@@ -1,6 +1,6 @@
 #include "clients/controllers/layout.h"
 
-#include "engine/processors/upmix.h"
+#include "engine/processors/spatial/upmix.h"
 
 #include <algorithm>
 

@@ -3,8 +3,8 @@
 #include "clients/controllers/equalizers.h"
 #include "clients/data/embedded_data.h"
 #include "clients/render_client.h"
-#include "engine/processors/delay.h"
-#include "engine/processors/dynamic_3d_fir.h"
+#include "engine/processors/routing/delay.h"
+#include "engine/processors/spatial/dynamic_3d_fir.h"
 #include "foundation/log.h"
 
 namespace OrvaneClients {

@@ -2,8 +2,8 @@
 #pragma once
 
 #include "clients/controllers/stage_controller.h"
-#include "engine/processors/ambient_nr.h"
-#include "engine/processors/compressor.h"
+#include "engine/processors/dynamics/compressor.h"
+#include "engine/processors/voice/ambient_nr.h"
 
 #include <optional>
 

@@ -1,6 +1,6 @@
 #include "clients/graphs/graph_builder.h"
 #include "clients/graphs/graphs.h"
-#include "engine/processors/delay.h"
+#include "engine/processors/routing/delay.h"
 
 namespace OrvaneClients {
 

@@ -2,9 +2,9 @@
 #pragma once
 
 #include "engine/graph/declarator.h"
-#include "engine/processors/biquad.h"
-#include "engine/processors/mix.h"
-#include "engine/processors/vu_meter.h"
+#include "engine/processors/analysers/vu_meter.h"
+#include "engine/processors/filters/biquad.h"
+#include "engine/processors/routing/mix.h"
 #include "foundation/speakers.h"
 
 namespace OrvaneClients::Graph {

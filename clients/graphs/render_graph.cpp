@@ -3,9 +3,9 @@
 #include "clients/graphs/graphs.h"
 #include "clients/readings.h"
 #include "engine/filters/ir_base.h"
-#include "engine/processors/delay.h"
-#include "engine/processors/equalizer.h"
-#include "engine/processors/upmix.h"
+#include "engine/processors/filters/equalizer.h"
+#include "engine/processors/routing/delay.h"
+#include "engine/processors/spatial/upmix.h"
 
 namespace OrvaneClients {
 

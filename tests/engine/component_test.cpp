@@ -1,5 +1,5 @@
-#include "engine/processors/delay.h"
-#include "engine/processors/gain_matrix.h"
+#include "engine/processors/routing/delay.h"
+#include "engine/processors/routing/gain_matrix.h"
 #include "foundation/text.h"
 #include "platform/diagnostics.h"
 #include "tests/engine/test_engine.h"

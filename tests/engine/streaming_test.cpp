@@ -1,7 +1,7 @@
 // How audio travels through an engine, and what changes in mid-stream do to it.
 
-#include "engine/processors/delay.h"
-#include "engine/processors/vu_meter.h"
+#include "engine/processors/analysers/vu_meter.h"
+#include "engine/processors/routing/delay.h"
 #include "tests/engine/test_engine.h"
 #include "tests/support/heap_probe.h"
 

@@ -1,4 +1,4 @@
-#include "engine/processors/ambient_nr.h"
+#include "engine/processors/voice/ambient_nr.h"
 #include "tests/engine/test_engine.h"
 #include "tests/support/reference_dft.h"
 

@@ -1,4 +1,4 @@
-#include "engine/processors/beam_forming.h"
+#include "engine/processors/voice/beam_forming.h"
 #include "tests/engine/test_engine.h"
 #include "tests/support/reference_dft.h"
 

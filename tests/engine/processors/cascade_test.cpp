@@ -1,5 +1,5 @@
-#include "engine/processors/biquad.h"
-#include "engine/processors/equalizer.h"
+#include "engine/processors/filters/biquad.h"
+#include "engine/processors/filters/equalizer.h"
 #include "tests/engine/processors/filter_model.h"
 #include "tests/engine/test_engine.h"
 

@@ -1,7 +1,7 @@
 // The compressors the slow way: overlapping windowed frames, in double precision.
 #pragma once
 
-#include "engine/processors/compressor.h"
+#include "engine/processors/dynamics/compressor.h"
 #include "tests/engine/processors/filter_model.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
-#include "engine/processors/biquad.h"
-#include "engine/processors/mb_compressor.h"
-#include "engine/processors/vbb_compressor.h"
-#include "engine/processors/virtual_bass_boost.h"
+#include "engine/processors/dynamics/mb_compressor.h"
+#include "engine/processors/dynamics/vbb_compressor.h"
+#include "engine/processors/dynamics/virtual_bass_boost.h"
+#include "engine/processors/filters/biquad.h"
 #include "tests/engine/processors/compressor_model.h"
 #include "tests/engine/test_engine.h"
 

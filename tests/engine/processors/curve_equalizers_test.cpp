@@ -1,5 +1,5 @@
-#include "engine/processors/clarity.h"
-#include "engine/processors/parametric_eq.h"
+#include "engine/processors/filters/clarity.h"
+#include "engine/processors/filters/parametric_eq.h"
 #include "tests/engine/test_engine.h"
 #include "tests/support/reference_dft.h"
 

@@ -1,5 +1,5 @@
-#include "engine/processors/click_suppressor.h"
-#include "engine/processors/delay.h"
+#include "engine/processors/routing/click_suppressor.h"
+#include "engine/processors/routing/delay.h"
 #include "tests/engine/test_engine.h"
 
 namespace OrvaneXPE2::SBP {

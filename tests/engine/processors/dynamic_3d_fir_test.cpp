@@ -1,4 +1,4 @@
-#include "engine/processors/dynamic_3d_fir.h"
+#include "engine/processors/spatial/dynamic_3d_fir.h"
 #include "tests/engine/test_base.h"
 
 namespace OrvaneXPE2::SBP::Dynamic3DFIR {

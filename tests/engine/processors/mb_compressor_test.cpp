@@ -1,4 +1,4 @@
-#include "engine/processors/mb_compressor.h"
+#include "engine/processors/dynamics/mb_compressor.h"
 #include "tests/engine/processors/compressor_model.h"
 #include "tests/engine/test_engine.h"
 

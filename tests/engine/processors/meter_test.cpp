@@ -1,5 +1,5 @@
-#include "engine/processors/channel_detector.h"
-#include "engine/processors/vu_meter.h"
+#include "engine/processors/analysers/channel_detector.h"
+#include "engine/processors/analysers/vu_meter.h"
 #include "tests/engine/test_engine.h"
 
 namespace OrvaneXPE2::SBP {

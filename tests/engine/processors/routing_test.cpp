@@ -1,5 +1,5 @@
-#include "engine/processors/gain_matrix.h"
-#include "engine/processors/mix.h"
+#include "engine/processors/routing/gain_matrix.h"
+#include "engine/processors/routing/mix.h"
 #include "tests/engine/test_engine.h"
 
 namespace OrvaneXPE2::SBP {

@@ -1,4 +1,4 @@
-#include "engine/processors/sonic_mapper2.h"
+#include "engine/processors/analysers/sonic_mapper2.h"
 
 #include "tests/engine/processors/radar_fixture.h"
 

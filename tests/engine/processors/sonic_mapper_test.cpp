@@ -1,4 +1,4 @@
-#include "engine/processors/sonic_mapper.h"
+#include "engine/processors/analysers/sonic_mapper.h"
 
 #include "tests/engine/processors/radar_fixture.h"
 

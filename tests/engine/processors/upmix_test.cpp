@@ -1,4 +1,4 @@
-#include "engine/processors/upmix.h"
+#include "engine/processors/spatial/upmix.h"
 #include "tests/engine/test_engine.h"
 #include "tests/support/reference_dft.h"
 
