@@ -186,7 +186,7 @@ TEST(Installation, TheSystemsOwnEnumeratorWillDo)
 // Exits while a thread is inside the DLL and holds its log lock, in the middle of a lock that is being set up.
 [[noreturn]] void ExitFromUnderTheComponent()
 {
-    const Platform::CRegistrySandbox sandbox;
+    auto sandbox = std::make_unique<Platform::CRegistrySandbox>();
     CComponent component;
     CDeviceService devices;
     CEffect effect;
@@ -205,6 +205,7 @@ TEST(Installation, TheSystemsOwnEnumeratorWillDo)
     std::thread([&] { effect.Lock(Format(0x3), Format(0x3), kPeriodFrames); }).detach();
     while (isReady && !isInside)
         Sleep(1);
+    sandbox.reset();
     ExitProcess(isReady ? 0 : 1);
 }
 
