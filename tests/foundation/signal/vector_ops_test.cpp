@@ -44,7 +44,10 @@ TEST_P(VectorOps, ElementWiseOperationsFollowTheirFormulasAtAnyLengthAndInPlace)
          [](D a, D, D) { return 3 * a + 2; }},
         {"WeightedSum", [](In a, In b, Out out) { WeightedSum(a, 2, b, -1, out); },
          [](D a, D b, D) { return 2 * a - b; }},
-        {"Polynomial", [](In a, In, Out out) { Polynomial(a, Floats{1, -0.5, 0.25}, out); },
+        {"Polynomial",
+         [](In a, In, Out out) {
+             Polynomial(a, Floats{1, -0.5, 0.25}, out);
+         },
          [](D a, D, D) { return 1 - a / 2 + a * a / 4; }},
         {"Clamp", [](In a, In, Out out) { Clamp(a, 0, 0.5, out); }, [](D a, D, D) { return std::clamp(a, 0., .5); }},
         {"AddScaled", [](In a, In, Out out) { AddScaled(a, 3, out); }, [](D a, D, D old) { return old + 3 * a; }},
