@@ -26,14 +26,14 @@ namespace OrvaneClients {
 
 class AStageController;
 
-/// What sets one kind of client apart in the steps that they all share.
+/// What sets one kind of client apart in the steps that they all share. The defaults are those of playback.
 struct ClientTraits {
     EGraph graph;
-    ClientKind kind; ///< whose modified settings it takes
-    SettingId batchWriteState;
-    SettingId masterState;
-    SettingId manualDeviceState;
-    SettingId manualDeviceId;
+    ClientKind kind = ClientKind::Render; ///< whose modified settings it takes
+    SettingId batchWriteState = kOvSet_RenderBatchWriteState;
+    SettingId masterState = kOvSet_OrvaneRenderState;
+    SettingId manualDeviceState = kOvSet_OrvaneRenderManualDeviceState;
+    SettingId manualDeviceId = kOvSet_OrvaneRenderManualDeviceId;
     std::span<const SettingRange> deviceChoice = {}; ///< the settings whose change has the device updated
     std::span<const SettingRange> ignored = {};      ///< meant for another client of the same kind
     bool bindsSideAsBack = false;                    ///< its graph knows 5.1 only with back speakers

@@ -14,10 +14,7 @@ namespace {
 constexpr ClientTraits kTraits{
     .graph = EGraph::RenderCommunication,
     .kind = ClientKind::Communication,
-    .batchWriteState = kOvSet_RenderBatchWriteState,
     .masterState = kOvSet_OrvaneRenderCommunicationsState,
-    .manualDeviceState = kOvSet_OrvaneRenderManualDeviceState,
-    .manualDeviceId = kOvSet_OrvaneRenderManualDeviceId,
     .bindsSideAsBack = true,
     .processContext = "CXPEClientRenderCommunication::Process",
     .unmanagedFormat = u"CXPEClientRenderCommunication::HandleSettingModification() ERROR unmanaged settings %i !",

@@ -28,11 +28,6 @@ constexpr SettingRange kIgnored[] = {
 
 constexpr ClientTraits kTraits{
     .graph = EGraph::RenderGlobal,
-    .kind = ClientKind::Render,
-    .batchWriteState = kOvSet_RenderBatchWriteState,
-    .masterState = kOvSet_OrvaneRenderState,
-    .manualDeviceState = kOvSet_OrvaneRenderManualDeviceState,
-    .manualDeviceId = kOvSet_OrvaneRenderManualDeviceId,
     .deviceChoice = kDeviceChoice,
     .ignored = kIgnored,
     .processContext = "CXPEClientRenderGlobal::Process",

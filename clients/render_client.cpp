@@ -30,11 +30,6 @@ constexpr SettingRange kIgnored[] = {
 
 constexpr ClientTraits kTraits{
     .graph = EGraph::Render,
-    .kind = ClientKind::Render,
-    .batchWriteState = kOvSet_RenderBatchWriteState,
-    .masterState = kOvSet_OrvaneRenderState,
-    .manualDeviceState = kOvSet_OrvaneRenderManualDeviceState,
-    .manualDeviceId = kOvSet_OrvaneRenderManualDeviceId,
     .deviceChoice = kDeviceChoice,
     .ignored = kIgnored,
     .bindsSideAsBack = true,

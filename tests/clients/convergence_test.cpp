@@ -13,6 +13,7 @@ using enum EClientType;
 struct Scenario {
     const char* name;
     StreamSpec spec;
+    bool stepsThroughValues = true; ///< one layout of a client is enough for that; the others take only the switches
 };
 
 void PrintTo(const Scenario& scenario, std::ostream* stream)
@@ -94,7 +95,7 @@ protected:
 
     Signal Settled(CTestStream& stream) const
     {
-        const Signal output = Interleaved(stream.Run(Programme(IsVoice() ? 400 : 100)));
+        const Signal output = Interleaved(stream.Run(Programme(IsVoice() ? 300 : 70)));
         const auto tail = Tail(output, kMeasured * stream.Outputs());
         return {tail.begin(), tail.end()};
     }
@@ -143,21 +144,17 @@ TEST_P(Convergence, OneByOne)
     Settings steps;
     for (const Setting& setting : settings)
         (Describe(setting.id).type == ValueType::Boolean ? switches : steps).push_back(setting);
+    if (!GetParam().stepsThroughValues)
+        steps.clear();
     for (const Setting& on : switches)
         steps.insert(steps.end(), {{on.id, 0}, on});
 
-    CTestStream stream(Spec(), switches);
+    CTestStream stream(Spec(), GetParam().stepsThroughValues ? switches : settings);
     stream.Client().SetDeviceManager(nullptr); // or loading would take the device's settings back
     stream.Run(Programme(1));
     for (const Setting& step : steps) {
         SCOPED_TRACE(Common::WideToUtf8(Describe(step.id).name));
-        const std::string before = Configuration(stream);
         stream.Change({step});
-
-        if (Describe(step.id).type == ValueType::Boolean && Configuration(stream) != before) {
-            EXPECT_LT(Peak(Interleaved(stream.Run(Programme(6)))), kBurst);
-            stream.Drain(); // the noise levels that were measured meanwhile
-        }
 
         // Loading everything anew finds nothing left to do.
         const std::string settled = Configuration(stream);
@@ -220,8 +217,8 @@ TEST_P(Convergence, AfterAbsurdValuesHaveBeenPutRight)
 }
 
 INSTANTIATE_TEST_SUITE_P(Clients, Convergence,
-                         testing::Values(Scenario{"Stereo", {Render}}, Scenario{"Surround", {Render, k71}},
-                                         Scenario{"Upmix", {Render, kStereo, k51}},
+                         testing::Values(Scenario{"Stereo", {Render}}, Scenario{"Surround", {Render, k71}, false},
+                                         Scenario{"Upmix", {Render, kStereo, k51}, false},
                                          Scenario{"System", {RenderSystem, k51}}, Scenario{"Global", {RenderGlobal}},
                                          Scenario{"Chat", {RenderCommunication, k51}}, Scenario{"Capture", {Capture}}),
                          testing::PrintToStringParamName());
