@@ -1,0 +1,151 @@
+// The time that a stream spends inside `APOProcess`. It prints bare figures, for scripts/bench to lay out.
+#include "bench/streams/rig.h"
+
+#include <algorithm>
+#include <cmath>
+#include <latch>
+#include <thread>
+
+namespace Bench {
+namespace {
+
+using namespace OrvaneSettings;
+
+std::vector<float> Record(const Workload& workload, const Sound& sound)
+{
+    CRig rig(workload);
+    CStream& stream = rig.Open(sound);
+    std::vector<float> recording;
+    while (recording.size() < 4 * kPeriodsPerSec * stream.Output().size()) {
+        stream.Play();
+        std::ranges::copy(stream.Output(), std::back_inserter(recording));
+    }
+    return recording;
+}
+
+/// Fails unless the sound changes when any one effect is switched off.
+void CheckEffects(const Workload& workload, const Sound& sound)
+{
+    constexpr float kAudible = 1e-3f;
+    const std::vector<float> withAll = Record(workload, sound);
+    for (std::size_t effect = 0; effect < workload.switches.size(); ++effect) {
+        Workload without = workload;
+        without.switches[effect].value = false;
+        if (std::ranges::equal(withAll, Record(without, sound),
+                               [](float a, float b) { return std::abs(a - b) < kAudible; }))
+            Require(OrvaneHost::Failure("%s makes no difference", Describe(workload.switches[effect].id).name));
+    }
+}
+
+/// Percent of a core, over the whole sound.
+void MeasureCost(const Workload& workload, const Sound& sound)
+{
+    CRig rig(workload);
+    PrintFigures({rig.Open(sound).PlayFor(sound.Seconds())});
+}
+
+/// Percent of a core in the dearest second of sound, and in the dearest of the zeros after it. Each second counts with
+/// its least over the trials: a denormal number comes back every time, and a disturbance does not.
+void MeasureSilence(const Workload& workload, const Sound& sound)
+{
+    constexpr int kTrials = 5;
+    constexpr std::size_t kSeconds = 30;
+    CRig rig(workload);
+    CStream& stream = rig.Open(sound);
+    std::vector<double> loud(kSeconds, HUGE_VAL), silent = loud;
+    for (int trial = 0; trial < kTrials; ++trial) {
+        for (double& least : loud)
+            least = std::min(least, stream.PlayFor(1));
+        for (double& least : silent)
+            least = std::min(least, stream.PlayFor(1, &CStream::PlayZeros));
+    }
+    PrintFigures({std::ranges::max(loud), std::ranges::max(silent)});
+}
+
+/// Every setting of a profile: its default, but for the changes.
+Settings WholeProfile(const Settings& changes)
+{
+    Settings profile;
+    for (const SettingDescriptor& row : kCatalogue) {
+        if (row.source == SettingSource::Profile && row.settingClass == SettingClass::Control && row.IsPresent())
+            profile.push_back({row.id, OrvaneHost::ToValue(row.type, row.defaultValue)});
+    }
+    profile.insert(profile.end(), changes.begin(), changes.end());
+    return profile;
+}
+
+/// Milliseconds of the longest call of a switch: the median of the trials, in the dearer direction.
+double LongestCallMs(CRig& rig, CStream& stream, const Settings& away, const Settings& back)
+{
+    constexpr int kTrials = 11;
+    std::vector<double> awayMs, backMs;
+    const auto longestMs = [&](const Settings& settings) {
+        rig.Change(settings);
+        return stream.PlayThroughChanges() / std::chrono::milliseconds(1);
+    };
+    for (int trial = 0; trial < kTrials; ++trial) {
+        awayMs.push_back(longestMs(away));
+        backMs.push_back(longestMs(back));
+    }
+    return std::max(Median(awayMs), Median(backMs));
+}
+
+/// A line for each of 44.1, 48, 96 and 192 kHz: the rate, then the longest call while nothing, surround, reverberation,
+/// the room, the device's base and the whole profile are switched.
+void MeasureSwitches(const Workload& workload, const Sound& sound)
+{
+    const Settings otherLongRoom{{kOvSet_ReverbFilterId, 5}};
+    Settings own = workload.parameters;
+    own.insert(own.end(), workload.switches.begin(), workload.switches.end());
+
+    Sound atRate = sound;
+    for (const float rateHz : {44100.0f, 48000.0f, 96000.0f, 192000.0f}) {
+        atRate.format.fFramesPerSecond = rateHz;
+        CRig rig(workload);
+        CStream& stream = rig.Open(atRate);
+        const auto between = [&](const Settings& away, const Settings& back) {
+            return LongestCallMs(rig, stream, away, back);
+        };
+        PrintFigures({rateHz / 1000, between({}, {}),
+                      between({{kOvSet_HpVirtualSurroundState, false}}, {{kOvSet_HpVirtualSurroundState, true}}),
+                      between({{kOvSet_ReverbState, false}}, {{kOvSet_ReverbState, true}}),
+                      between(otherLongRoom, {{kOvSet_ReverbFilterId, 4}}),
+                      between({{kOvSet_Device3DDatabaseId, 1}}, {{kOvSet_Device3DDatabaseId, 0}}),
+                      between(WholeProfile(otherLongRoom), WholeProfile(own))});
+    }
+}
+
+/// Percent of a core for the median stream, each on a thread of its own. It plays long enough for processes that were
+/// started together to overlap nearly all the time.
+template <std::size_t kStreams>
+void MeasureSideBySide(const Workload& workload, const Sound& sound)
+{
+    constexpr std::size_t kSeconds = 200;
+    CRig rig(workload);
+    std::vector<double> percents(kStreams);
+    std::latch start(kStreams);
+    std::vector<std::jthread> threads;
+    for (double& percent : percents) {
+        threads.emplace_back([&start, &percent, &stream = rig.Open(sound)] {
+            start.arrive_and_wait();
+            percent = stream.PlayFor(kSeconds);
+        });
+    }
+    threads.clear();
+    PrintFigures({Median(percents)});
+}
+
+} // namespace
+} // namespace Bench
+
+int main(int count, char** arguments)
+{
+    using namespace Bench;
+    return RunMeasurement({{"check", CheckEffects},
+                           {"cost", MeasureCost},
+                           {"silence", MeasureSilence},
+                           {"switches", MeasureSwitches},
+                           {"one-thread", MeasureSideBySide<1>},
+                           {"eight-threads", MeasureSideBySide<8>}},
+                          count, arguments);
+}
