@@ -1,5 +1,7 @@
 #include "host/files/files.h"
 
+#include "platform/special_file.h"
+
 #include <cerrno>
 #include <random>
 
@@ -47,7 +49,9 @@ Outcome COutputFile::Create(std::string_view name)
     m_destination = PathOf(name);
     std::error_code error;
     const fs::file_status existing = fs::status(m_destination, error);
-    if (fs::exists(existing) && !fs::is_regular_file(existing)) {
+    if (fs::is_directory(existing))
+        return Cannot("write", m_name, std::make_error_code(std::errc::is_a_directory));
+    if (Platform::IsSpecialFile(m_destination)) {
         m_file.open(m_destination, std::ios::binary);
         return Check();
     }
