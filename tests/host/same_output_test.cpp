@@ -20,7 +20,7 @@ protected:
             underWine ? "'" ORVANE_WINE "' \"${ORVANE_WINDOWS_HOST:?}\"" : "'" ORVANE_NATIVE_HOST "'";
         const std::string command = "cd '" + Path("") + "' && LC_ALL=C.UTF-8 " + program + " '" + kInput + "' '" +
                                     kOutput + "' " + options + " >stdout 2>stderr";
-        const int status = std::system(command.c_str());
+        const int status = std::system(command.c_str()); // NOLINT(concurrency-mt-unsafe): there is one thread
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
