@@ -123,22 +123,36 @@ Result CAmbientNRController::Apply()
     block.statPeriod = OrvaneXPE2::SBPPeriod::Seconds(statPeriodSec);
 
     // Switched off, it goes on measuring the noise for the gate.
-    if (!state || !IsProcessing())
+    const bool isReducing = state && IsProcessing();
+    if (!isReducing)
         block.fLevel = 0;
     else if (isAutomatic)
         block.fLevel = Describe(OffsetSetting(m_ids.reduction, kOvSet_AmbientNRLevel - kOvSet_AmbientNRState))
                            .defaultValue.As<float>();
 
     RETURN_IF_FAILED(m_makeUp.SetGain(DbToLinear(block.fLevel * kMakeUpDb)));
-    return WriteBlocks(block);
+
+    Blocks blocks = {block, block};
+    blocks[0].notifCallback = OnLeftNoiseLevel;
+    blocks[1].notifCallback = OnRightNoiseLevel;
+    if (const Result result = WriteBlocks(blocks); Failed(result))
+        return FirstFailure({result, WriteAccepted(isReducing)}); // a refused value must not defeat the switch
+    m_accepted = blocks;
+    return Result::Ok;
 }
 
-Result CAmbientNRController::WriteBlocks(SBP::AmbientNR::UserSettings block)
+Result CAmbientNRController::WriteBlocks(const Blocks& blocks)
 {
-    block.notifCallback = OnLeftNoiseLevel;
-    RETURN_IF_FAILED(m_left.WriteUserSettings(block));
-    block.notifCallback = OnRightNoiseLevel;
-    return m_right.WriteUserSettings(block);
+    RETURN_IF_FAILED(m_left.WriteUserSettings(blocks[0]));
+    return m_right.WriteUserSettings(blocks[1]);
+}
+
+Result CAmbientNRController::WriteAccepted(bool isReducing)
+{
+    Blocks blocks = m_accepted;
+    if (!isReducing)
+        blocks[0].fLevel = blocks[1].fLevel = 0;
+    return WriteBlocks(blocks);
 }
 
 CForceMonoController::CForceMonoController(CXPEClient& client)

@@ -66,19 +66,23 @@ public:
 /// A unit for each front channel, and the gain that makes up for them.
 class CAmbientNRController : public AStageController {
 public:
-    Result SetNeutral() override { return WriteBlocks({.fLevel = 0}); }
+    Result SetNeutral() override { return WriteAccepted(false); }
     Result Apply() override;
 
 protected:
     CAmbientNRController(CXPEClient& client, const VoiceSettings& ids, std::vector<std::u16string_view> moreStages);
 
 private:
-    Result WriteBlocks(SBP::AmbientNR::UserSettings block);
+    using Blocks = std::array<SBP::AmbientNR::UserSettings, 2>;
+
+    Result WriteBlocks(const Blocks& blocks);
+    Result WriteAccepted(bool isReducing);
 
     const VoiceSettings& m_ids;
     CSectionUnit& m_left;
     CSectionUnit& m_right;
     CStageSection& m_makeUp;
+    Blocks m_accepted{}; ///< left and right; the processor's defaults until it has taken a block
 };
 
 class CCaptureAmbientNRController final : public CAmbientNRController {

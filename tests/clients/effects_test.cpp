@@ -242,6 +242,11 @@ TEST_F(Effects, NoiseReductionLowersSteadyNoiseAndTheGateFollowsItsLevel)
         EXPECT_NEAR(Read<float>(stream.Source(), voice.level), noiseDb, 10);
         EXPECT_EQ(Read<float>(stream.Source(), OffsetSetting(voice.level, 1)), -60) << "silence reads as the minimum";
 
+        // The catalogue allows a floor of 0, the processor does not: the make-up gain must not be all that is left.
+        const SettingId floor = OffsetSetting(voice.reduction, kOvSet_AmbientNRFloor - kOvSet_AmbientNRState);
+        CTestStream refused({voice.type}, kPlainCapture + kPlainChat + Settings{{voice.reduction, 1}, {floor, 0}});
+        EXPECT_LT(RmsDb(Tail(refused.Run(noise)[0], 9600)), noiseDb - 3);
+
         // The noise is above the fixed threshold, and the gate opens with no idea of its level.
         CTestStream gated({voice.type}, kPlainCapture + kPlainChat +
                                             Settings{{voice.gate, 1}, {voice.automatic, 1}, {voice.offset, 15}});

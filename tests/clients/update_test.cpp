@@ -127,6 +127,10 @@ TEST_F(Updates, ARefusedValueDoesNotKeepAnEffectFromBeingSwitched)
          {{kOvSet_CorrectionParametricEqState, 1}, {kOvSet_CorrectionParametricEqFilter6GainDb, 6}},
          {kOvSet_CorrectionParametricEqFilter1Type, 77},
          kOvSet_CorrectionParametricEqState},
+        {Capture,
+         {{kOvSet_NoiseGateState, 0}, {kOvSet_CaptureCompressorState, 0}},
+         {kOvSet_AmbientNRFloor, 0},
+         kOvSet_AmbientNRState},
     };
     for (const auto& effect : cases) {
         CTestStream stream({effect.type}, effect.on);
