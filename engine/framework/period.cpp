@@ -28,6 +28,12 @@ std::uint64_t ToCount(Number samples)
 
 } // namespace
 
+bool SBPPeriod::HasLength(const SBPAudioSpecs& specs) const
+{
+    const bool isNaN = eValue == EValue::Float && std::isnan(std::bit_cast<float>(value));
+    return !isNaN && ConvertPeriodToCount(*this, specs) != 0;
+}
+
 Common::CTypeInfo Describe(Common::Tag<SBPPeriod::EUnit> tag)
 {
     using enum SBPPeriod::EUnit;

@@ -3,8 +3,6 @@
 
 #include "engine/framework/signal_types.h"
 
-#include <cmath>
-
 namespace OrvaneXPE2 {
 
 struct SBPPeriod {
@@ -23,7 +21,8 @@ struct SBPPeriod {
     static constexpr SBPPeriod Samples(std::int32_t count) { return Integer(EUnit::Samples, count); }
     static constexpr SBPPeriod Seconds(float seconds) { return Float(EUnit::Seconds, seconds); }
 
-    bool IsNaN() const { return eValue == EValue::Float && std::isnan(std::bit_cast<float>(value)); }
+    /// Whether it is a number, and does not come to 0 samples.
+    bool HasLength(const SBPAudioSpecs& specs) const;
 
     EUnit eUnit = EUnit::Samples;
     EValue eValue = EValue::Integer;

@@ -53,16 +53,11 @@ Result ReportMissingStaticSettings(std::string_view context, std::u16string_view
     return ReportError(context, Result::InvalidParameter, u"Static settings missing for %s block processor", kindName);
 }
 
-Result ReportInvalidMember(std::string_view context, std::u16string_view memberName)
-{
-    return ReportError(context, Result::OutOfBounds, u"Invalid setting member %s", memberName);
-}
-
 Result ValidateMembers(std::string_view context, std::initializer_list<MemberCheck> members)
 {
     for (const MemberCheck& member : members) {
         if (!member.isValid)
-            return ReportInvalidMember(context, member.name);
+            return ReportError(context, Result::OutOfBounds, u"Invalid setting member %s", member.name);
     }
     return Result::Ok;
 }

@@ -73,7 +73,6 @@ private:
 
 Result ReportIncompatibleLayout(std::string_view context, std::u16string_view kindName);
 Result ReportMissingStaticSettings(std::string_view context, std::u16string_view kindName);
-Result ReportInvalidMember(std::string_view context, std::u16string_view memberName);
 
 struct MemberCheck {
     bool isValid;

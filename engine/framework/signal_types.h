@@ -81,6 +81,12 @@ struct SBPAudioSpecs {
     /// The order of the transforms between samples and spectra, which span two blocks.
     unsigned FrameOrder() const { return static_cast<unsigned>(nLog2BlockSize) + 1; }
 
+    /// The bin of those spectra that is nearest to a frequency; above half the rate it lies beyond their last.
+    std::size_t NearestBin(std::uint32_t hz) const
+    {
+        return (2 * nBlockFrames * hz + uAudioFrequency / 2) / uAudioFrequency;
+    }
+
     bool operator==(const SBPAudioSpecs&) const = default;
 };
 

@@ -22,6 +22,11 @@ float DbToLinearFloored(float db)
     return db < kLevelFloorDb ? 0 : DbToLinear(db);
 }
 
+float DbToPower(float db)
+{
+    return DbToLinear(2 * db);
+}
+
 float PowerToDbFloored(float power)
 {
     return power > kPowerFloor ? 10 * std::log10(power) : kLevelFloorDb;

@@ -20,6 +20,8 @@ void DbToLinear(std::span<const float> db, std::span<float> out);
 /// Exactly 0 below the level floor.
 float DbToLinearFloored(float db);
 
+/// 10^(dB / 10)
+float DbToPower(float db);
 /// 10 log10(power), and the level floor for anything below the power floor or NaN.
 float PowerToDbFloored(float power);
 

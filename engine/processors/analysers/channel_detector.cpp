@@ -51,10 +51,10 @@ struct UnitInstanceData {
 };
 
 class CProcessor final : public ASignalBlockProcessorT<ProcessorTraitsT<kProperties, UserSettings, UnitInstanceData>> {
-    Result InitUserSettings(const CSBPStaticSettings& statics, UserSettings& settings) const override
+    Result InitUserSettings(const CSBPStaticSettings& staticSettings, UserSettings& settings) const override
     {
-        if (const auto* detector = statics.Get<StaticSettings>())
-            settings.zeroDetectionTime = detector->defaultZeroDetectionTime;
+        if (const auto* statics = staticSettings.Get<StaticSettings>())
+            settings.zeroDetectionTime = statics->defaultZeroDetectionTime;
         return Result::Ok;
     }
 
@@ -111,7 +111,7 @@ class CProcessor final : public ASignalBlockProcessorT<ProcessorTraitsT<kPropert
 Result StaticSettings::Validate(const SBPAudioSpecs& specs) const
 {
     constexpr std::string_view kContext = "OrvaneXPE2::SBP::ChannelDetector::StaticSettings::Validate";
-    if (defaultZeroDetectionTime.IsNaN() || ConvertPeriodToCount(defaultZeroDetectionTime, specs) == 0)
+    if (!defaultZeroDetectionTime.HasLength(specs))
         return ReportError(kContext, Result::InvalidParameter,
                            u"Incorrect zero detection time for ChannelDetector signal block processor");
     if (!(fZeroValue >= 0))
@@ -122,7 +122,7 @@ Result StaticSettings::Validate(const SBPAudioSpecs& specs) const
 
 Result UserSettings::Validate(const SBPLayoutHead& head) const
 {
-    if (zeroDetectionTime.IsNaN() || ConvertPeriodToCount(zeroDetectionTime, head.specs) == 0)
+    if (!zeroDetectionTime.HasLength(head.specs))
         return ReportIncompatibleLayout("OrvaneXPE2::SBP::ChannelDetector::UserSettings::Validate", u"specs");
     return Result::Ok;
 }

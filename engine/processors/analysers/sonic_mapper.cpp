@@ -17,9 +17,9 @@ constexpr std::u16string_view kName = u"SonicMapper";
 struct UnitInstanceData {
     explicit UnitInstanceData(const SBPLayout& layout) : barOfBin(layout.BlockFrames() + 1)
     {
-        const StaticSettings& limits = *layout.Static<StaticSettings>();
-        mappers.assign(limits.nMaxMappers, CDomainMapper(layout.specs, limits.nMaxBars));
-        results.reserve(limits.nMaxMappers);
+        const StaticSettings& statics = *layout.Static<StaticSettings>();
+        mappers.assign(statics.nMaxMappers, CDomainMapper(layout.specs, statics.nMaxBars));
+        results.reserve(statics.nMaxMappers);
     }
 
     SpeakerDirections speakers;
@@ -31,10 +31,10 @@ struct UnitInstanceData {
 
 class CProcessor final
     : public ASignalBlockProcessorT<ProcessorTraitsT<kRadarProperties, UserSettings, UnitInstanceData>> {
-    Result InitUserSettings(const CSBPStaticSettings& statics, UserSettings& settings) const override
+    Result InitUserSettings(const CSBPStaticSettings& staticSettings, UserSettings& settings) const override
     {
-        if (const auto* limits = statics.Get<StaticSettings>())
-            settings.nBars = std::min(settings.nBars, limits->nMaxBars);
+        if (const auto* statics = staticSettings.Get<StaticSettings>())
+            settings.nBars = std::min(settings.nBars, statics->nMaxBars);
         return Result::Ok;
     }
 
@@ -153,13 +153,13 @@ Result MapperDomainConfig::Validate() const
 Result UserSettings::Validate(const SBPLayoutHead& head) const
 {
     constexpr std::string_view kContext = "OrvaneXPE2::SBP::SonicMapper::UserSettings::Validate";
-    const auto* limits = head.Static<StaticSettings>();
-    if (!limits)
+    const auto* statics = head.Static<StaticSettings>();
+    if (!statics)
         return ReportMissingStaticSettings(kContext, kName);
 
     RETURN_IF_FAILED(
-        ValidateMembers(kContext, {{!mappers.empty() && mappers.size() <= limits->nMaxMappers, u"nMappers"},
-                                   {nBars >= 2 && nBars <= limits->nMaxBars, u"nBars"}}));
+        ValidateMembers(kContext, {{!mappers.empty() && mappers.size() <= statics->nMaxMappers, u"nMappers"},
+                                   {nBars >= 2 && nBars <= statics->nMaxBars, u"nBars"}}));
     for (const MapperDomainConfig& mapper : mappers)
         RETURN_IF_FAILED(mapper.Validate());
     return Result::Ok;

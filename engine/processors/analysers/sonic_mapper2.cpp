@@ -19,11 +19,6 @@ float FullScaleDb(const DynamicRangeSettings& range)
     return range.fReferencedB + 20;
 }
 
-float DbToPower(float db)
-{
-    return DbToLinear(2 * db);
-}
-
 /// Shows the powers within a window of levels as 0..1.
 class CLevelMapping {
 public:
@@ -145,8 +140,8 @@ class CProcessor final
             return elapsedFrames == 0 ? 1 : ComputeTimeConstantCoef(timeSec, rate / elapsedFrames);
         };
 
-        state.field.UpdateVectors(NearestBin(global.enhancer.uLoFreq, context.Specs()),
-                                  NearestBin(global.enhancer.uHiFreq, context.Specs()) + 1,
+        state.field.UpdateVectors(context.Specs().NearestBin(global.enhancer.uLoFreq),
+                                  context.Specs().NearestBin(global.enhancer.uHiFreq) + 1,
                                   coefFor(global.fVisualSmoothTime));
         CScratch scratch = context.Scratch();
         const PolarBins bins{scratch.Take(state.barOfBin.size()), scratch.Take(state.barOfBin.size())};
@@ -159,11 +154,6 @@ class CProcessor final
         const CursorRecord cursor = DrawCursor(context, bins);
         context.Layout().Static<StaticSettings>()->notifCallback(context.Layout().callbackContext,
                                                                  {state.bars, {&cursor, 1}});
-    }
-
-    static std::size_t NearestBin(std::uint32_t hz, const SBPAudioSpecs& specs)
-    {
-        return (2 * specs.nBlockFrames * hz + specs.uAudioFrequency / 2) / specs.uAudioFrequency;
     }
 
     /// The top rises with the overall level at once, and is released towards it.

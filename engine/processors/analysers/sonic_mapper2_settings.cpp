@@ -31,9 +31,8 @@ Result EnhancerSettings::Validate() const
 
 Result GlobalSettings::Validate(const SBPAudioSpecs& specs) const
 {
-    const bool hasInterval = !targetNotifInterval.IsNaN() && ConvertPeriodToCount(targetNotifInterval, specs) != 0;
     RETURN_IF_FAILED(ValidateMembers("OrvaneXPE2::SBP::SonicMapper2::GlobalSettings::Validate",
-                                     {{hasInterval, u"targetNotifInterval"},
+                                     {{targetNotifInterval.HasLength(specs), u"targetNotifInterval"},
                                       {fAcousticSmoothTime > 0, u"fAcousticSmoothTime"},
                                       {fVisualSmoothTime > 0, u"fVisualSmoothTime"},
                                       {fMaxPowReleaseTime > 0, u"fMaxPowReleaseTime"}}));
@@ -63,11 +62,11 @@ Result CursorModeSettings::Validate() const
 
 Result UserSettings::Validate(const SBPLayoutHead& head) const
 {
-    const auto* limits = head.Static<StaticSettings>();
-    if (!limits)
+    const auto* statics = head.Static<StaticSettings>();
+    if (!statics)
         return ReportMissingStaticSettings("OrvaneXPE2::SBP::SonicMapper2::UserSettings::Validate", u"SonicMapper");
     RETURN_IF_FAILED(globalSettings.Validate(head.specs));
-    RETURN_IF_FAILED(radarModeSettings.Validate(limits->nMaxBars));
+    RETURN_IF_FAILED(radarModeSettings.Validate(statics->nMaxBars));
     return cursorModeSettings.Validate();
 }
 

@@ -25,7 +25,7 @@ struct UnitInstanceData {
     };
 
     explicit UnitInstanceData(const SBPLayout& layout)
-        : floorPower(DbToLinear(2 * layout.Static<StaticSettings>()->fMinLeveldB)), channels(layout.inputs.count)
+        : floorPower(DbToPower(layout.Static<StaticSettings>()->fMinLeveldB)), channels(layout.inputs.count)
     {
         if (!std::isnormal(floorPower))
             floorPower = kPowerFloor;
@@ -50,10 +50,10 @@ struct UnitInstanceData {
 };
 
 class CProcessor final : public ASignalBlockProcessorT<ProcessorTraitsT<kProperties, UserSettings, UnitInstanceData>> {
-    Result InitUserSettings(const CSBPStaticSettings& statics, UserSettings& settings) const override
+    Result InitUserSettings(const CSBPStaticSettings& staticSettings, UserSettings& settings) const override
     {
-        if (const auto* meter = statics.Get<StaticSettings>())
-            settings.updatePeriod = meter->defaultUpdatePeriod;
+        if (const auto* statics = staticSettings.Get<StaticSettings>())
+            settings.updatePeriod = statics->defaultUpdatePeriod;
         return Result::Ok;
     }
 

@@ -43,7 +43,6 @@ struct UnitInstanceData {
     explicit UnitInstanceData(const SBPLayout& layout) : curve(layout.InputLength()) {}
 
     Common::AlignedVector<float> curve;
-    bool isDrawn = false;
 };
 
 class CProcessor final : public ASignalBlockProcessorT<ProcessorTraitsT<kProperties, UserSettings, UnitInstanceData>> {
@@ -59,17 +58,20 @@ class CProcessor final : public ASignalBlockProcessorT<ProcessorTraitsT<kPropert
         return CScratch::Size(1, layout.InputLength());
     }
 
+    void Reset(const Context& context) const override
+    {
+        DrawCurve(context.Settings(), context.Specs().uAudioFrequency, context.UnitData().curve);
+    }
+
     void Process(const Context& context) const override
     {
-        UnitInstanceData& state = context.UnitData();
-        if (context.TakeSettingsChange() || !state.isDrawn) {
-            DrawCurve(context.Settings(), context.Specs().uAudioFrequency, state.curve);
-            state.isDrawn = true;
-        }
+        const UnitInstanceData& state = context.UnitData();
+        if (context.TakeSettingsChange())
+            Reset(context);
 
-        const std::span<float> scratch = context.Scratch().Take(state.curve.size());
+        const std::span<float> spare = context.Scratch().Take(state.curve.size());
         for (std::size_t port = 0; port < context.InputCount(); ++port) {
-            const std::span<float> product = context.Output(port).Target(scratch);
+            const std::span<float> product = context.Output(port).Target(spare);
             Multiply(context.Input(port), state.curve, product);
             context.Output(port).Write(product, context.Gain());
         }

@@ -22,7 +22,7 @@ enum class ECurveMode : std::int32_t {
     Flat = 1,   ///< level at every point
 };
 
-/// Called on the processing thread after each design, with the engine's host pointer.
+/// Runs on the audio thread, after each design.
 using CurveCallback = void (*)(void* context, const float* gains, std::uint64_t count);
 
 struct UserSettings {

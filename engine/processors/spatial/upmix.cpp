@@ -41,8 +41,7 @@ struct UnitInstanceData {
         center.SetSmoothing(ComputeTimeConstantCoef(settings.fCenterSmoothTime, specs));
         ambience.SetSmoothing(ComputeTimeConstantCoef(settings.fAmbientSmoothTime, specs));
         ambience.SetFactor(settings.fAmbientExtractFactor);
-        lastLowBin =
-            (2 * specs.nBlockFrames * settings.uLowFreqExtractFreq + specs.uAudioFrequency / 2) / specs.uAudioFrequency;
+        lastLowBin = specs.NearestBin(settings.uLowFreqExtractFreq);
     }
 
     CCenterExtractor center;

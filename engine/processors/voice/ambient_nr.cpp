@@ -137,19 +137,14 @@ class CProcessor final : public ASignalBlockProcessorT<ProcessorTraitsT<kPropert
 
 Result UserSettings::Validate(const SBPLayoutHead& head) const
 {
-    const std::pair<std::u16string_view, bool> checks[] = {
-        {u"fNsyPowAvgTime", fNsyPowAvgTime > 0},
-        {u"fSNRAvgTime", fSNRAvgTime > 0},
-        {u"fFloor", fFloor > 0},
-        {u"fOverFactor", fOverFactor > 0},
-        {u"fLevel", fLevel >= 0},
-        {u"statPeriod", !statPeriod.IsNaN() && ConvertPeriodToCount(statPeriod, head.specs) != 0},
-        {u"fNotifThreshold_dB", fNotifThreshold_dB >= 0}};
-    for (const auto& [member, isValid] : checks) {
-        if (!isValid)
-            return ReportInvalidMember("OrvaneXPE2::SBP::AmbientNR::UserSettings::Validate", member);
-    }
-    return Result::Ok;
+    return ValidateMembers("OrvaneXPE2::SBP::AmbientNR::UserSettings::Validate",
+                           {{fNsyPowAvgTime > 0, u"fNsyPowAvgTime"},
+                            {fSNRAvgTime > 0, u"fSNRAvgTime"},
+                            {fFloor > 0, u"fFloor"},
+                            {fOverFactor > 0, u"fOverFactor"},
+                            {fLevel >= 0, u"fLevel"},
+                            {statPeriod.HasLength(head.specs), u"statPeriod"},
+                            {fNotifThreshold_dB >= 0, u"fNotifThreshold_dB"}});
 }
 
 Common::CTypeInfo Describe(Common::Tag<UserSettings> tag)

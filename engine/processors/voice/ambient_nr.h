@@ -12,7 +12,7 @@ struct StaticSettings {
     std::uint64_t nMaxStatSamples = 96000; ///< a longer `statPeriod` is cut to this; counts as at least 256
 };
 
-/// Called on the processing thread, with the engine's host pointer.
+/// Runs on the audio thread, in the first block of a stream and whenever the level has moved by the threshold.
 using NoiseLevelCallback = void (*)(void* context, const float* levelDb);
 
 /// The two times and the period take effect when the unit is next reset, all else at once.
