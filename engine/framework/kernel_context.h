@@ -51,11 +51,13 @@ struct SBPLayout : SBPLayoutHead {
     /// Floats in one block of an input.
     std::size_t InputLength() const { return inputs.width * BlockFrames(); }
 
-    /// Whether every input has its output, and all are of `width`.
-    bool IsOneToOne(std::size_t width) const
+    bool HasWidths(std::size_t input, std::size_t output) const
     {
-        return inputs.count == outputs.count && inputs.width == width && outputs.width == width;
+        return inputs.width == input && outputs.width == output;
     }
+
+    /// Whether every input has its output, and all are of `width`.
+    bool IsOneToOne(std::size_t width) const { return inputs.count == outputs.count && HasWidths(width, width); }
 
     bool operator==(const SBPLayout&) const = default;
 };

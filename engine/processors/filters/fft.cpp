@@ -70,7 +70,8 @@ class CProcessor final : public ASignalBlockProcessorT<Traits<Direction, Spectru
     Result ValidateSpecs(const SBPLayout& layout) const override
     {
         constexpr std::string_view kContext = "OrvaneXPE2::SBP::FFT::CProcessor::ValidateSpecs";
-        if (layout.inputs.count != layout.outputs.count || layout.inputs.count % kChannelsPerTransform != 0)
+        if (layout.inputs.count != layout.outputs.count || layout.inputs.count % kChannelsPerTransform != 0 ||
+            !layout.HasWidths(SignalWidth(this->Properties().input), SignalWidth(this->Properties().output)))
             return ReportIncompatibleLayout(kContext, u"FFT");
         return ValidateTableOrder(kContext, layout.specs.FrameOrder());
     }

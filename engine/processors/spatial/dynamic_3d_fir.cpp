@@ -64,10 +64,14 @@ struct CUnitInstanceData {
 class CProcessor final : public ASignalBlockProcessorT<ProcessorTraitsT<kProperties, UserSettings, CUnitInstanceData>> {
     Result ValidateSpecs(const SBPLayout& layout) const override
     {
+        constexpr std::string_view kContext = "OrvaneXPE2::SBP::Dynamic3DFIR::CProcessor::ValidateSpecs";
+        if (!layout.HasWidths(kSpectrumWidth, kWaveWidth))
+            return ReportIncompatibleLayout(kContext, u"Dynamic3DFIR");
+
         // A base of a few, very long responses has a small table, but each input keeps a history and filters as long.
         const std::size_t spectra = layout.blocks * layout.inputs.count * (1 + CountBits(LiveOutputs(layout)));
         if (spectra * layout.InputLength() > FreqWin3DBase::kMaxSpectraFloats)
-            return ReportError("OrvaneXPE2::SBP::Dynamic3DFIR::CProcessor::ValidateSpecs", Result::OutOfBounds,
+            return ReportError(kContext, Result::OutOfBounds,
                                u"The IR base's responses are too long for this signal layout");
         return Result::Ok;
     }

@@ -100,6 +100,15 @@ class CProcessor final : public ASignalBlockProcessorT<ProcessorTraitsT<kPropert
         }
     }
 
+    /// A lone input is only placed, and stays where it is: the default would move a centre to the left.
+    void ProcessBypassed(const Context& context) const override
+    {
+        if (context.InputCount() == 1)
+            Process(context);
+        else
+            ASignalBlockProcessorT::ProcessBypassed(context);
+    }
+
     static void PassFirst(const Context& context, std::size_t ports)
     {
         for (std::size_t port = 0; port < ports; ++port)
@@ -193,7 +202,7 @@ struct UnitInstanceData {
 class CProcessor final : public ASignalBlockProcessorT<ProcessorTraitsT<kProperties, NoData, UnitInstanceData>> {
     Result ValidateSpecs(const SBPLayout& layout) const override
     {
-        if (layout.inputs.count != 2 || layout.outputs.count != 3)
+        if (layout.inputs.count != 2 || layout.outputs.count != 3 || !layout.HasWidths(kSpectrumWidth, kSpectrumWidth))
             return ReportIncompatibleLayout("OrvaneXPE2::SBP::UpMix3From2::CProcessor::ValidateSpecs", u"UpMix3From2");
         return Result::Ok;
     }

@@ -77,7 +77,7 @@ struct UnitInstanceData {
 class CProcessor final : public ASignalBlockProcessorT<ProcessorTraitsT<kProperties, UserSettings, UnitInstanceData>> {
     Result ValidateSpecs(const SBPLayout& layout) const override
     {
-        if (layout.inputs.count != 2 || layout.outputs.count != 1)
+        if (layout.inputs.count != 2 || layout.outputs.count != 1 || !layout.HasWidths(kWaveWidth, kWaveWidth))
             return ReportIncompatibleLayout("OrvaneXPE2::SBP::BeamForming::CProcessor::ValidateSpecs", u"BeamForming");
         return Result::Ok;
     }

@@ -120,6 +120,12 @@ TEST(UpMix8FromAny, SpreadsOtherLayoutsWithoutExtraction)
         for (const Feed& feed : feeds)
             expected.push_back(Delayed(input[feed.input], 2 * kBlock, feed.gain));
         ExpectClose(Upmixer(EProcessorKind::UpMix8FromAny, mask, k7Point1).Run(input), expected);
+
+        if (input.size() == 1) {
+            const CTestEngine bypassed = Upmixer(EProcessorKind::UpMix8FromAny, mask, k7Point1);
+            ASSERT_OK(bypassed.Unit().Bypass(true));
+            ExpectClose(bypassed.Run(input), expected);
+        }
     }
 }
 
