@@ -74,7 +74,7 @@ Result CSpatialStageController::Apply()
 {
     // A step that fails stops no other: when its setting is put right, only that step is taken again.
     return FirstFailure(
-        {UpdateChannelPosition(), UpdateReverbDelay(), UpdateReverbGain(), UpdateSections(), UpdateReverbFilters()});
+        {UpdateChannelPosition(), UpdateReverbDelay(), UpdateReverbGain(), UpdateReverbFilters(), UpdateSections()});
 }
 
 Result CSpatialStageController::OnSettingModified(SettingId id)
@@ -84,7 +84,7 @@ Result CSpatialStageController::OnSettingModified(SettingId id)
     case kOvSet_DolbyPluginState:
         return Apply();
     case kOvSet_ReverbFilterId:
-        return UpdateReverbFilters();
+        return FirstFailure({UpdateReverbFilters(), UpdateSections()});
     case kOvSet_ReverbGainDB:
     case kOvSet_ReverbGainFactor:
         return UpdateReverbGain();
@@ -152,8 +152,10 @@ Result CSpatialStageController::UpdateSections()
     const bool isSpatial =
         hasSurround && (!isStereoSource || m_wideningState) && m_client.OutputMask() == Common::kLayoutStereo;
 
-    RETURN_IF_FAILED(
-        m_client.Engine().Reconfigure([&] { return SwitchSections(isSpatial, IsProcessing() && m_reverbState); }));
+    // Without a room the filters would add the dry signal once more.
+    const bool hasReverb = IsProcessing() && m_reverbState && m_room;
+
+    RETURN_IF_FAILED(m_client.Engine().Reconfigure([&] { return SwitchSections(isSpatial, hasReverb); }));
     return FirstFailure({read, m_lowPass.Bypass(!hasSurround || isStereoSource)});
 }
 
