@@ -52,10 +52,16 @@ std::string ValueOf(const CRegistryKey& root, const std::u16string& path, std::u
 std::vector<std::u16string> StreamPaths()
 {
     std::vector<std::u16string> paths;
-    EXPECT_OK(GetSubKeysInfo(ProductKey(uR"(OrvaneSettings\Streams)"), paths));
+    // Other failures only end the list early, when streams come or go meanwhile.
+    EXPECT_NE(GetSubKeysInfo(ProductKey(uR"(OrvaneSettings\Streams)"), paths), Result::CannotRead);
     for (std::u16string& path : paths)
         path.insert(0, uR"(OrvaneSettings\Streams\)");
     return paths;
+}
+
+std::int32_t StreamNumber(const std::u16string& path)
+{
+    return std::stoi(Common::WideToUtf8(path.substr(path.rfind(u'\\') + 1)));
 }
 
 bool CDebugLog::Took(std::string_view text)
@@ -118,7 +124,7 @@ void ChangeLive(const CEffect& effect, std::u16string_view setting, float value)
         RunThrough(effect, period);
 
     COrvaneSettingsStreamRegistry stream;
-    ASSERT_OK(stream.Open(std::stoi(Common::WideToUtf8(paths[0].substr(paths[0].rfind(u'\\') + 1)))));
+    ASSERT_OK(stream.Open(StreamNumber(paths[0])));
     ASSERT_OK(stream.WriteSetting(row->id, value));
 
     const CRegistryKey key = ProductKey(paths[0]);

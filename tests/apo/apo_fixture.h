@@ -26,6 +26,7 @@ inline constexpr std::uint32_t kPeriodFrames = 480;
 inline const std::u16string kProductPath = uR"(Software\Orvane\ORVANEV2_2.0.0\)";
 
 // Under the product's key
+inline const std::u16string kGlobalStore = uR"(OrvaneSettings\GlobalControl\Store)";
 inline const std::u16string kProfileStore = uR"(OrvaneSettings\Profiles\{00000000-0000-0000-0000-000000000000}\Store)";
 inline const std::u16string kHeadphonesStore =
     uR"(OrvaneSettings\Devices\Headphones\{00000000-0000-0000-0000-000000000000}\Store)";
@@ -43,6 +44,7 @@ std::string ValueOf(const CRegistryKey& root, const std::u16string& path, std::u
 
 /// The keys of the open streams, as paths under the product's.
 std::vector<std::u16string> StreamPaths();
+std::int32_t StreamNumber(const std::u16string& path);
 
 /// What the component sends to the debug output, from whichever module it is in.
 class CDebugLog {

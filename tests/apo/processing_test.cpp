@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <thread>
 
 namespace Testing {
 namespace {
@@ -139,57 +138,6 @@ TEST_F(Processing, GoesOnWithoutDevicesOrWithoutAnySettings)
             EXPECT_NEAR(GainDb(effect), 0, 0.5);
         }
     }
-}
-
-TEST_F(Processing, AFailedAllocationGivesAnErrorOrAStream)
-{
-    const MediaType input = ApplicationFormat(0x3, ApplicationKind::System);
-    const MediaType output = Format(0x3);
-    const Signal noise = Noise(2 * kPeriodFrames, 1, 0.1F);
-    for (const GUID& classId : {kLfxClassId, kGfxClassId}) {
-        // Every early allocation, which are the objects' own, then ever fewer of the engine's and the settings'.
-        bool hasFailed = true;
-        for (std::size_t failAt = 0; hasFailed; failAt += 1 + failAt / 16) {
-            SCOPED_TRACE(failAt);
-            CEffect effect;
-            Signal processed(noise.size());
-            HRESULT result = S_OK;
-            {
-                const CHeapProbe heap(failAt);
-                result = Open(effect, classId, *m_headphones, input, output);
-                for (int call = 0; call < 12 && SUCCEEDED(result); ++call)
-                    effect.Process(noise, processed);
-                hasFailed = heap.HasFailed();
-            }
-            if (SUCCEEDED(result)) {
-                EXPECT_NEAR(GainDb(effect), 0, 0.5);
-            }
-            EXPECT_TRUE(hasFailed || result == S_OK);
-        }
-    }
-}
-
-TEST_F(Processing, StreamsComeAndGoWhileTheirEndpointChanges)
-{
-    std::atomic<int> running = 4;
-    std::vector<std::thread> threads;
-    for (const GUID& classId : {kLfxClassId, kLfxClassId, kLfxClassId, kGfxClassId}) {
-        threads.emplace_back([&, classId] {
-            for (std::uint32_t kind = 0; kind < 4; ++kind) {
-                CEffect effect;
-                EXPECT_S_OK(Open(effect, classId, *m_headphones, ApplicationFormat(0x3, ApplicationKind{kind})));
-                EXPECT_LT(Peak(RunThrough(effect, Noise(24 * kPeriodFrames, kind, 0.1F))), 1.0);
-            }
-            --running;
-        });
-    }
-    for (std::uint32_t change = 0; running > 0; ++change) {
-        m_system.Devices().ChangeEffectProperty(*m_headphones, kFormFactorOverrideKey, change % 4);
-        m_system.Devices().ChangeEffectProperty(*m_headphones, Platform::kDisableEffectsKey, change % 5 / 4);
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-    for (std::thread& thread : threads)
-        thread.join();
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "tests/support/heap_probe.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <mm_malloc.h>
 #include <new>
@@ -9,6 +10,9 @@ namespace Testing {
 namespace {
 
 thread_local CHeapProbe* t_probe = nullptr;
+
+// Always relaxed: it must not order threads, which would hide their races.
+std::atomic<std::size_t> g_liveBlocks = 0;
 
 } // namespace
 
@@ -24,13 +28,22 @@ CHeapProbe::~CHeapProbe()
 
 bool CHeapProbe::OnAllocate()
 {
-    return !t_probe || t_probe->m_allocations++ != t_probe->m_failAt;
+    if (t_probe && t_probe->m_allocations++ == t_probe->m_failAt)
+        return false;
+    g_liveBlocks.fetch_add(1, std::memory_order_relaxed);
+    return true;
 }
 
 void CHeapProbe::OnRelease()
 {
+    g_liveBlocks.fetch_sub(1, std::memory_order_relaxed);
     if (t_probe)
         ++t_probe->m_releases;
+}
+
+std::size_t LiveHeapBlocks()
+{
+    return g_liveBlocks.load(std::memory_order_relaxed);
 }
 
 } // namespace Testing

@@ -29,4 +29,7 @@ private:
     std::size_t m_releases = 0;
 };
 
+/// The blocks that operator new has given to any thread and that have not been deleted.
+std::size_t LiveHeapBlocks();
+
 } // namespace Testing
