@@ -53,6 +53,12 @@ Result ReadFilter(CClientSettings& settings, const FilterSettings& ids, BiQuadPa
 
 Result WriteFilters(CSectionUnit& unit, std::vector<BiQuadParameters> filters)
 {
+    // The unit would refuse them all for the sake of one that lies beyond the stream's band.
+    const float nyquistHz = static_cast<float>(unit.Engine().Layout().specs.uAudioFrequency) / 2;
+    for (BiQuadParameters& filter : filters) {
+        if (filter.frequency >= nyquistHz)
+            filter = {};
+    }
     return unit.WriteUserSettings(SBP::BiQuad::UserSettings{.aParameters = std::move(filters)});
 }
 

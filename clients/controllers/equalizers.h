@@ -10,7 +10,7 @@ namespace OrvaneClients {
 class CXPEClientRenderGlobal;
 using SignalPrimitives::BiQuadParameters;
 
-// For a BiQuad unit that takes parameters.
+// For a BiQuad unit that takes parameters. A filter at or above half the sample rate does nothing.
 Result WriteFilters(CSectionUnit& unit, std::vector<BiQuadParameters> filters);
 Result SetFiltersNeutral(CSectionUnit& unit);
 
