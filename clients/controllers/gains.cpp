@@ -41,7 +41,9 @@ CSourceGainStageController::CSourceGainStageController(CXPEClient& client, Setti
 
 COutputGainStageController::COutputGainStageController(CXPEClient& client, SettingId gainDb)
     : ADeviceGainController(client, u"output_gain_stage/output_gain_section", gainDb)
-{}
+{
+    m_section.GetUnit().DelayGainRises(kBlocksInFlight);
+}
 
 CInputGainController::CInputGainController(CXPEClientRenderGlobal& client)
     : ADeviceGainController(client, u"input_gain_stage/input_gain_section", kOvSet_MasterInputGainDB, &client)
@@ -49,7 +51,10 @@ CInputGainController::CInputGainController(CXPEClientRenderGlobal& client)
 
 COutputGainController::COutputGainController(CXPEClientRenderGlobal& client)
     : ADeviceGainController(client, u"outputGain_stage/gain", kOvSet_MasterOutputGainDB, &client)
-{}
+{
+    // The longest optimisation filter spans eight blocks.
+    m_section.GetUnit().DelayGainRises(kBlocksInFlight + 8);
+}
 
 CChannelGainController::CChannelGainController(CXPEClient& client)
     : AStageController(client,
@@ -72,7 +77,9 @@ CVolumeSupportController::CVolumeSupportController(CXPEClient& client, SettingId
     : AStageController(client,
                        {.stages = {u"volumeSupport_stage"}, .watched = {client.Traits().masterState, volumeDb, mute}}),
       m_unit(UnitOf(u"volumeSupport_stage/volumeSupport")), m_volumeDb(volumeDb), m_mute(mute)
-{}
+{
+    m_unit.DelayGainRises(kBlocksInFlight);
+}
 
 Result CVolumeSupportController::Apply()
 {

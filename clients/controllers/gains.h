@@ -17,8 +17,9 @@ protected:
     ADeviceGainController(CXPEClient& client, std::u16string_view section, SettingId gainDb,
                           const CXPEClientRenderGlobal* correction = nullptr);
 
-private:
     CStageSection& m_section;
+
+private:
     SettingId m_gainDb;
     const CXPEClientRenderGlobal* m_correction;
 };

@@ -27,7 +27,9 @@ CNormalizationController::CNormalizationController(CXPEClient& client, std::vect
                                                    std::vector<SettingRange> fromDevice)
     : AStageController(client, {{u"normalization_stage"}, std::move(watched), std::move(fromDevice)}),
       m_unit(UnitOf(u"normalization_stage/normalization_section"))
-{}
+{
+    m_unit.DelayGainRises(kBlocksInFlight);
+}
 
 Result CNormalizationController::SetGain(float factor)
 {

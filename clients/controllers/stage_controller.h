@@ -21,6 +21,10 @@ using SignalPrimitives::DbToLinear;
 /// 1/sqrt(2), which keeps the power of a channel that is shared between two speakers.
 inline constexpr float kHalfPower = 0.70710677f;
 
+/// The blocks in which a change at the start of a stream's graph has reached the gains at its end: two of lag, and one
+/// that the overlap of spectra adds. A gain there that rose any sooner would meet audio that is still boosted.
+inline constexpr std::size_t kBlocksInFlight = 3;
+
 /// The node at `path`, which the client's graph must have.
 template <class Node>
 Node& FindNode(const CXPEClient& client, std::u16string_view path)

@@ -109,7 +109,9 @@ CAmbientNRController::CAmbientNRController(CXPEClient& client, const VoiceSettin
     : AStageController(client, ReductionScope(client, ids, std::move(moreStages))), m_ids(ids),
       m_left(UnitOf(u"ambientNR_stage/ambientNRLeft")), m_right(UnitOf(u"ambientNR_stage/ambientNRRight")),
       m_makeUp(Section(u"volumeBoost_stage/volumeBoost"))
-{}
+{
+    m_makeUp.GetUnit().DelayGainRises(kBlocksInFlight);
+}
 
 Result CAmbientNRController::Apply()
 {

@@ -2,6 +2,9 @@
 
 #include "engine/engine.h"
 
+#include <algorithm>
+#include <limits>
+
 namespace OrvaneXPE2 {
 
 CSectionUnit::CSectionUnit(CStageSection& section, const CSectionUnitDesc& descriptor)
@@ -34,6 +37,22 @@ Result CSectionUnit::Bypass(bool bypass)
 Result CSectionUnit::SetGain(float gain)
 {
     return gain == m_gain ? Result::Ok : ChangeProperty(EProperty::UnitGain, gain, m_gain);
+}
+
+void CSectionUnit::DelayGainRises(std::size_t blocks)
+{
+    m_recentGains.assign(blocks, std::numeric_limits<float>::infinity());
+}
+
+float CSectionUnit::NextBlockGain()
+{
+    float asked = m_bypassed ? 1 : m_effectiveGain;
+    float lowest = asked;
+    for (float& recent : m_recentGains) {
+        lowest = std::min(lowest, recent);
+        std::swap(recent, asked);
+    }
+    return lowest;
 }
 
 Result CSectionUnit::HandleProperty(EProperty property, const PropertyValue& value)
@@ -158,7 +177,7 @@ void CSectionUnit::Connect(const StageConnections& connections)
                   .unitData = memory.data.get(),
                   .tables = &engine.m_tables,
                   .clock = &engine.Clock(),
-                  .gain = &m_effectiveGain};
+                  .gain = &m_blockGain};
 }
 
 void CSectionUnit::Reset()
@@ -185,7 +204,8 @@ void CSectionUnit::ProcessBlock()
     for (std::size_t port = 0; port < histories.size(); ++port)
         histories[port].Push(context.Input(port));
 
-    if (m_bypassed)
+    m_blockGain = NextBlockGain();
+    if (m_bypassed && m_blockGain == 1)
         Processor().ProcessBypassed(context);
     else
         Processor().Process(context);

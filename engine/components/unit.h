@@ -31,6 +31,10 @@ public:
     float GetGain() const { return m_gain; }
     Result SetGain(float gain);
 
+    /// For a unit that does nothing but apply its gain, behind others that delay the audio: a gain that rises, by a
+    /// bypass too, waits for `blocks` blocks, until what was meant for the lower gain has passed. It allocates.
+    void DelayGainRises(std::size_t blocks);
+
     /// Validates the settings of the unit's kind and copies them; a refusal changes nothing.
     Result SetUserSettings(UserSettingsView settings);
 
@@ -66,6 +70,7 @@ private:
     CUnitFilter* Filter() const { return static_cast<CUnitFilter*>(GetChild(0)); }
     SBPLayoutHead LayoutHead() const;
     SBPPorts Ports(ChannelMask caps, ChannelMask routed, ESignalType type) const;
+    float NextBlockGain();
 
     Result HandleProperty(EProperty property, const PropertyValue& value) override;
     void DumpProperties(CDumpWriter& writer) const override;
@@ -76,6 +81,8 @@ private:
     CUserSettingsHandler m_settings;
     float m_gain = 1;
     float m_effectiveGain = 1;
+    float m_blockGain = 1;            ///< what the processor applies
+    std::vector<float> m_recentGains; ///< asked for in the last blocks, the latest first
     bool m_bypassed = false;
 
     ChannelMask m_routedInputs = 0;

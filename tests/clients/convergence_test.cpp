@@ -103,7 +103,7 @@ protected:
     void ExpectSameAsOpenedWith(CTestStream& stream, const Settings& settings) const
     {
         CTestStream opened(Spec(), settings);
-        EXPECT_LT(ErrorDb(Settled(stream), Settled(opened)), -50);
+        EXPECT_LT(ErrorDb(Settled(stream), Settled(opened)), -100);
     }
 };
 
@@ -187,8 +187,8 @@ TEST_P(Convergence, NoSwitchGivesABurstOrReplaysOldAudio)
         stream.Change({{id, 0}});
         const double switchingPeak = peakOf(6);
 
-        // The last gains change at once, while boosted audio is still on its way to them.
-        EXPECT_LT(switchingPeak, 3 * std::max(onPeak, peakOf(6)));
+        // A boosted block that is on its way leaves by the plain downmix, a little louder than by surround or upmix.
+        EXPECT_LT(switchingPeak, 1.5 * std::max(onPeak, peakOf(6)));
 
         stream.RunSilence(30 * kBlock);
         stream.Change({{id, 1}});
@@ -222,6 +222,61 @@ INSTANTIATE_TEST_SUITE_P(Clients, Convergence,
                                          Scenario{"System", {RenderSystem, k51}}, Scenario{"Global", {RenderGlobal}},
                                          Scenario{"Chat", {RenderCommunication, k51}}, Scenario{"Capture", {Capture}}),
                          testing::PrintToStringParamName());
+
+using Switches = CClientFixture;
+
+TEST_F(Switches, PassFromOneLevelToTheOtherWithoutExceedingBoth)
+{
+    const Settings bass = {
+        {kOvSet_BassBoostState, 1}, {kOvSet_BassBoostGainDB, 12}, {kOvSet_BassBoostDeboostFactor, 1}};
+    const Settings clarity = {
+        {kOvSet_ClarityState, 1}, {kOvSet_ClarityVoiceGainDB, 12}, {kOvSet_ClarityDeboostFactor, 1}};
+    const Settings volume = {{kOvSet_GainDBFrontLeft, 18}, {kOvSet_RenderVolumeSupportDB, -18}};
+    const Settings correction = {{kOvSet_MasterInputGainDB, -18},
+                                 {kOvSet_MasterOutputGainDB, 18},
+                                 {kOvSet_UseDeviceOptimizationFilter, 1},
+                                 {kOvSet_DeviceOptimizationFilterFL, Delayed(Impulse(4096), 4095)}};
+    const Settings voice = {{kOvSet_NoiseGateState, 0}, {kOvSet_CaptureCompressorState, 0}};
+    const struct {
+        EClientType type;
+        Settings settings;
+        SettingId state;
+        double hz;
+    } cases[] = {
+        // A late gain takes back what is added earlier, or the other way round.
+        {Render, bass, kOvSet_BassBoostState, 93.75},
+        {Render, clarity, kOvSet_ClarityState, 1500},
+        {Render, volume, kOvSet_OrvaneRenderState, 1500},
+        {RenderGlobal, correction, kOvSet_OrvaneRenderState, 1500},
+        {Capture, voice, kOvSet_AmbientNRState, 1500},
+        // A switch that has nothing to do with a filter leaves it ringing.
+        {Render, bass, kOvSet_VUMeterState, 93.75},
+    };
+    for (const auto& effect : cases) {
+        CTestStream stream({effect.type}, effect.settings);
+        const Channels tone(2, Sine((effect.type == Capture ? 150 : 30) * kBlock, effect.hz, 48000, 0.01));
+        double before = Peak(Tail(stream.Run(tone)[0], kMeasured));
+        for (int turn = 0; turn < 2; ++turn) {
+            stream.Change({{effect.state, !Read<bool>(stream.Source(), effect.state)}});
+            const Signal output = stream.Run(tone)[0];
+            const double after = Peak(Tail(output, kMeasured));
+            EXPECT_LT(ToDb(Peak(output) / std::max(before, after)), 1.5) << effect.state << ", turn " << turn;
+            before = after;
+        }
+    }
+}
+
+TEST_F(Switches, AFilterBeyondTheStreamsBandIsLeftOutAlone)
+{
+    CTestStream bass({.rate = 16000}, {{kOvSet_BassBoostState, 1}, {kOvSet_BassBoostGainDB, 12}});
+    bass.Change({{kOvSet_BassBoostFrequencyHz, 8000}});
+    EXPECT_NEAR(bass.GainsDb(80, {0}, -30, 0.3)[0], 0, 0.1);
+
+    // The last filter is at 16000 Hz by default.
+    CTestStream correction({.type = RenderGlobal, .rate = 32000},
+                           {{kOvSet_CorrectionParametricEqState, 1}, {kOvSet_CorrectionParametricEqFilter6GainDb, -9}});
+    EXPECT_NEAR(correction.GainsDb(1000, {0})[0], -9, 0.1);
+}
 
 using SharedSettings = CClientFixture;
 

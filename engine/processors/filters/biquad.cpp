@@ -111,12 +111,6 @@ class CProcessor final : public ACascadeProcessorT<ProcessorTraitsT<kProperties,
             return ReportIncompatibleLayout("OrvaneXPE2::SBP::BiQuad::CProcessor::ValidateSpecs", kName);
         return Result::Ok;
     }
-
-    void Reset(const Context& context) const override
-    {
-        Flush(context);
-        ACascadeProcessorT::Reset(context);
-    }
 };
 
 } // namespace

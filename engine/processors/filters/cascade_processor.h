@@ -19,7 +19,8 @@ protected:
         return CScratch::Size(layout.outputs.count, layout.BlockFrames());
     }
 
-    void Reset(const Context& context) const override
+    /// The delay lines stay: any switch in the graph resets every unit, and emptying them would be heard as a thump.
+    void Reset(const Context& context) const final
     {
         context.UnitData().Configure(context.Settings(), context.Layout());
     }
