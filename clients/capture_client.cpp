@@ -19,6 +19,7 @@ constexpr ClientTraits kTraits{
     .manualDeviceId = kOvSet_OrvaneCaptureManualDeviceId,
     .deviceChoice = kDeviceChoice,
     .loadsAtFirstBuffer = true,
+    .logsFormatFailures = false,
     .processContext = "CXPEClientCapture::Process",
     .loadFailedText = u"Cannot Load Capture Signal Processing settings",
     .updateFailedText = u"Cannot update Capture Signal Processing settings",

@@ -86,6 +86,9 @@ Result CXPEClient::LoadSignalProcessingSettings()
     const Result result = CatchOutOfMemory(kContext, [this] { return LoadClientSettings(); });
     for (const auto& controller : m_controllers)
         Ignore(CatchOutOfMemory(kContext, [&] { return controller->Apply(); }));
+
+    // The noise reduction takes up its time constants only at a reset.
+    m_engine->Reset();
     return result;
 }
 
@@ -133,11 +136,15 @@ Result CXPEClient::UpdateDevice()
 
 Result CXPEClient::FollowDevice(const GUID& id, AOrvaneSettingsBaseDevice* device)
 {
-    if (device) {
-        for (const auto& controller : m_controllers)
-            Ignore(CatchOutOfMemory("CXPEClient::UpdateDevice", [&] { return controller->CopySettingsFrom(*device); }));
-    }
+    if (device)
+        CopyDeviceSettings(*device);
     return m_settings.SetDeviceId(id);
+}
+
+void CXPEClient::CopyDeviceSettings(AOrvaneSettingsBase& device)
+{
+    for (const auto& controller : m_controllers)
+        Ignore(CatchOutOfMemory("CXPEClient::UpdateDevice", [&] { return controller->CopySettingsFrom(device); }));
 }
 
 Result CXPEClient::Process(float* output, const float* input, std::size_t frames)

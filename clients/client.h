@@ -38,6 +38,7 @@ struct ClientTraits {
     std::span<const SettingRange> ignored = {};      ///< meant for another client of the same kind
     bool bindsSideAsBack = false;                    ///< its graph knows 5.1 only with back speakers
     bool loadsAtFirstBuffer = false;                 ///< even when its owner has loaded the settings already
+    bool logsFormatFailures = true;
     const char* processContext;
     const char16_t* loadFailedText = u"Cannot Load Render Signal Processing settings";
     const char16_t* updateFailedText = u"Cannot update Render  Signal Processing settings";
@@ -113,6 +114,7 @@ protected:
 
     /// `device` is null when there is none with that id.
     virtual Result FollowDevice(const GUID& id, AOrvaneSettingsBaseDevice* device);
+    void CopyDeviceSettings(AOrvaneSettingsBase& device);
 
     virtual Result ReadProcessingState();
     Result ReadBatchWriteState();

@@ -53,7 +53,7 @@ Result CXPEClient::SetStreamFormat(const WAVEFORMATEXTENSIBLE& input, const WAVE
 {
     RETURN_IF_FAILED(RequireEngine(kContext));
     const Result result = SetFormat(input, output);
-    if (Failed(result))
+    if (Failed(result) && m_traits.logsFormatFailures)
         Log(LogLevel::Trace, u"SetFormat Failed with error %d", result);
     return result;
 }
@@ -73,10 +73,11 @@ Result CXPEClient::SetFormat(const WAVEFORMATEXTENSIBLE& input, const WAVEFORMAT
     // Applied once and as a whole, which also resets the engine.
     const OrvaneXPE2::EngineLayout previous = m_engine->Layout();
     const Result result = m_engine->Reconfigure([&] {
-        RETURN_IF_FAILED(m_engine->ChangeFrequency(input.Format.nSamplesPerSec));
+        const bool isNewRate = output.Format.nSamplesPerSec != previous.specs.uAudioFrequency;
+        if (isNewRate)
+            RETURN_IF_FAILED(m_engine->ChangeFrequency(input.Format.nSamplesPerSec));
         const Result rest = CatchOutOfMemory(kContext, [&] {
-            if (output.Format.nSamplesPerSec != previous.specs.uAudioFrequency ||
-                input.Format.nSamplesPerSec != previous.specs.uAudioFrequency)
+            if (isNewRate)
                 RETURN_IF_FAILED(AdaptToRate(output.Format.nSamplesPerSec));
             RETURN_IF_FAILED(m_engine->ChangeChannelMasks(inputs, outputs));
             return UpdateActiveStage();
@@ -117,7 +118,7 @@ Result CXPEClient::UpdateActiveStage()
         names.insert(names.end(), controller->GetStageNames().begin(), controller->GetStageNames().end());
 
     const Result result = m_engine->SelectStages(names);
-    if (Failed(result))
+    if (Failed(result) && m_traits.logsFormatFailures)
         Log(LogLevel::Trace, u"UpdateActiveStage Failed with error %d", result);
     return result;
 }

@@ -112,10 +112,10 @@ Result CXPEClientRender::FollowDevice(const GUID& id, AOrvaneSettingsBaseDevice*
         Ignore(device->GetFormFactor(formFactor));
         const bool isSpeakers = formFactor == FormFactor::Speakers || formFactor == FormFactor::InternalSpeakers;
         m_virtualSurroundSetting = isSpeakers ? kOvSet_SpkVirtualSurroundState : kOvSet_HpVirtualSurroundState;
+        CopyDeviceSettings(*device);
     }
-    const Result result = CXPEClient::FollowDevice(id, device);
     UpdateBase(device);
-    return result;
+    return Settings().SetDeviceId(id);
 }
 
 void CXPEClientRender::UpdateBase(AOrvaneSettingsBase* device)

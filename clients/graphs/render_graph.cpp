@@ -68,7 +68,7 @@ void AddUpmixAndClarity(CGraphBuilder& graph)
     graph.Stage(u"center_extraction_stage", AllBut(kFront | kExtractedCenter));
     graph.Run(u"extraction", Kind::UpMix3From2, kFront, kFront | kExtractedCenter, &kCenterLast);
     graph.Run(u"passthrough", Kind::PassThrough, kFront);
-    graph.Stage(u"mix_excenter_stage", AllBut(kFC));
+    graph.Stage(u"mix_excenter_stage", AllBut(kFC | kExtractedCenter));
     graph.Run(u"mix", Kind::Mix, kFC | kExtractedCenter, kFC, &kPlainSum);
     graph.Run(u"passthrough", Kind::Mix, kFC);
     graph.Stage(u"clarity_stage", AllBut(kFC));

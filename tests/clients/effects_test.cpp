@@ -256,6 +256,23 @@ TEST_F(Effects, NoiseReductionLowersSteadyNoiseAndTheGateFollowsItsLevel)
     }
 }
 
+TEST_F(Effects, AStreamOpensWithItsNoiseReductionsTimeConstants)
+{
+    // With the meter on, no section is switched after the noise reduction has got its settings.
+    const std::pair<EClientType, SettingId> voices[] = {
+        {Capture, kOvSet_AmbientNRStatPeriodSeconds},
+        {RenderCommunication, kOvSet_CommunicationAmbientNRStatPeriodSeconds}};
+    const Settings reductionOnly =
+        kPlainCapture + kPlainChat +
+        Settings{{kOvSet_AmbientNRState, 1}, {kOvSet_CommunicationAmbientNRState, 1}, {kOvSet_VUMeterState, 1}};
+    const Channels hum(2, Sine(43200, 1500, 48000, 0.1));
+    for (const auto& [type, period] : voices) {
+        // It is taken for noise once it has lasted for the period, which is a second by default.
+        CTestStream stream({type}, reductionOnly + Settings{{period, 0.4}});
+        EXPECT_LT(RmsDb(Tail(stream.Run(hum)[0], 4800)), RmsDb(hum[0]) - 3) << period;
+    }
+}
+
 TEST_F(Effects, TheRadarShowsWhereASoundIsAndClearsItsBars)
 {
     CTestStream stream({Render, k71, kStereo}, {{kOvSet_SonicMapperState, 1},
