@@ -3,6 +3,8 @@
 #include "clients/global_client.h"
 #include "engine/processors/filters/biquad.h"
 
+#include <algorithm>
+
 namespace OrvaneClients {
 namespace {
 
@@ -53,13 +55,13 @@ Result ReadFilter(CClientSettings& settings, const FilterSettings& ids, BiQuadPa
 
 Result WriteFilters(CSectionUnit& unit, std::vector<BiQuadParameters> filters)
 {
-    // The unit would refuse them all for the sake of one that lies beyond the stream's band.
-    const float nyquistHz = static_cast<float>(unit.Engine().Layout().specs.uAudioFrequency) / 2;
-    for (BiQuadParameters& filter : filters) {
-        if (filter.frequency >= nyquistHz)
-            filter = {};
+    SBP::BiQuad::UserSettings block{.aParameters = std::move(filters)};
+    const Result result = unit.WriteUserSettings(block);
+    if (Failed(result)) {
+        std::ranges::fill(block.aParameters, BiQuadParameters{});
+        Ignore(unit.WriteUserSettings(block));
     }
-    return unit.WriteUserSettings(SBP::BiQuad::UserSettings{.aParameters = std::move(filters)});
+    return result;
 }
 
 Result SetFiltersNeutral(CSectionUnit& unit)

@@ -10,7 +10,8 @@ namespace OrvaneClients {
 class CXPEClientRenderGlobal;
 using SignalPrimitives::BiQuadParameters;
 
-// For a BiQuad unit that takes parameters. A filter at or above half the sample rate does nothing.
+// For a BiQuad unit that takes parameters. Filters that it refuses, for instance because one lies beyond half the
+// sample rate, leave it flat, whatever it had before.
 Result WriteFilters(CSectionUnit& unit, std::vector<BiQuadParameters> filters);
 Result SetFiltersNeutral(CSectionUnit& unit);
 

@@ -266,16 +266,11 @@ TEST_F(Switches, PassFromOneLevelToTheOtherWithoutExceedingBoth)
     }
 }
 
-TEST_F(Switches, AFilterBeyondTheStreamsBandIsLeftOutAlone)
+TEST_F(Switches, AFilterBeyondTheStreamsBandLeavesItsUnitFlat)
 {
     CTestStream bass({.rate = 16000}, {{kOvSet_BassBoostState, 1}, {kOvSet_BassBoostGainDB, 12}});
     bass.Change({{kOvSet_BassBoostFrequencyHz, 8000}});
     EXPECT_NEAR(bass.GainsDb(80, {0}, -30, 0.3)[0], 0, 0.1);
-
-    // The last filter is at 16000 Hz by default.
-    CTestStream correction({.type = RenderGlobal, .rate = 32000},
-                           {{kOvSet_CorrectionParametricEqState, 1}, {kOvSet_CorrectionParametricEqFilter6GainDb, -9}});
-    EXPECT_NEAR(correction.GainsDb(1000, {0})[0], -9, 0.1);
 }
 
 using SharedSettings = CClientFixture;
