@@ -6,6 +6,7 @@
 #include "tests/apo/stress/stream_kinds.h"
 
 #include <algorithm>
+#include <barrier>
 #include <bit>
 #include <cmath>
 #include <functional>
@@ -112,6 +113,22 @@ protected:
         }
     }
 
+    /// On Windows the thread library keeps a record for each thread that was ever alive at one time.
+    void ReachPeakOfThreads(std::size_t threadCount)
+    {
+        std::barrier together(static_cast<std::ptrdiff_t>(threadCount));
+        std::vector<std::jthread> players;
+        while (players.size() < threadCount) {
+            players.emplace_back([&] {
+                auto effect = std::make_unique<CEffect>();
+                EXPECT_S_OK(Open(*effect, kGfxClassId, *m_headphones));
+                together.arrive_and_wait();
+                effect.reset();
+                together.arrive_and_wait();
+            });
+        }
+    }
+
     /// Gives threads that were joined a moment to leave the system's lists.
     static ProcessUsage UsageOnceSettled(std::size_t threads)
     {
@@ -211,6 +228,7 @@ TEST_F(Threads, StreamsComeAndGoUnderMeddlingAndLeaveNothing)
     const std::size_t threadCount = SizeFromEnvironment("ORVANE_STRESS_THREADS", std::size(kStreamKinds));
 
     // A first round makes what is made once and kept, such as the application's key.
+    ReachPeakOfThreads(threadCount);
     RunAll(threadCount, 1);
     const ProcessUsage before = UsageOnceSettled(1);
     {
