@@ -2,6 +2,7 @@
 
 #include "engine/framework/shared_tables.h"
 #include "foundation/signal/resampler.h"
+#include "foundation/signal/vector_ops.h"
 
 #include <algorithm>
 
@@ -41,7 +42,7 @@ void CPartitioner::Transform(std::span<const float> taps, std::span<float> spect
     for (std::size_t offset = 0; !taps.empty(); offset += stride) {
         const std::size_t length = std::min<std::size_t>(taps.size(), m_specs.nBlockFrames);
         const std::span<float> partition = spectra.subspan(offset, m_fft.Size());
-        std::ranges::copy(taps.first(length), partition.begin());
+        SignalPrimitives::Copy(taps, partition.first(length));
         m_fft.Forward(partition, partition, m_work);
         taps = taps.subspan(length);
     }

@@ -1,8 +1,12 @@
 #include "engine/framework/input_history.h"
 
+#include "foundation/signal/vector_ops.h"
+
 #include <algorithm>
 
 namespace OrvaneXPE2 {
+
+using namespace SignalPrimitives;
 
 CInputHistory::CInputHistory(std::size_t blockLength, std::size_t historyLength)
     : m_blockLength(blockLength), m_ringLength(((historyLength + blockLength - 1) / blockLength + 1) * blockLength),
@@ -14,14 +18,14 @@ void CInputHistory::Push(std::span<const float> block)
     m_current += m_blockLength;
     if (m_current == m_ringLength) {
         m_current = 0;
-        std::ranges::copy(block, &m_samples[m_ringLength]);
+        Copy(block, std::span(m_samples).last(m_blockLength));
     }
-    std::ranges::copy(block, &m_samples[m_current]);
+    Copy(block, std::span(m_samples).subspan(m_current, m_blockLength));
 }
 
 void CInputHistory::Clear()
 {
-    std::ranges::fill(m_samples, 0.0f);
+    Zero(m_samples);
 }
 
 void CInputHistory::Inherit(const CInputHistory& previous)

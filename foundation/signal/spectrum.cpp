@@ -4,34 +4,29 @@
 #include "foundation/signal/vector_ops.h"
 
 namespace SignalPrimitives {
-namespace {
-
-void PutProduct(std::span<const float> a, std::span<const float> b, bool accumulate, std::span<float> out)
-{
-    const float* const factors[] = {Front(a, out.size()), Front(b, out.size())};
-    if (!out.empty())
-        Kernels().convolvePacked(&factors[0], &factors[1], 1, accumulate, out.data(), out.size());
-}
-
-} // namespace
 
 void MultiplyPacked(std::span<const float> a, std::span<const float> b, std::span<float> out)
 {
-    PutProduct(a, b, false, out);
-}
-
-void MultiplyAddPacked(std::span<const float> a, std::span<const float> b, std::span<float> accumulator)
-{
-    PutProduct(a, b, true, accumulator);
+    const float* const factors[] = {Front(a, out.size()), Front(b, out.size())};
+    ConvolvePacked({&factors[0], 1}, {&factors[1], 1}, out);
 }
 
 void ConvolvePacked(std::span<const float* const> inputs, std::span<const float* const> filters, std::span<float> out)
 {
+    float* const output = out.data();
     if (inputs.empty() || out.empty())
         Zero(out);
     else
-        Kernels().convolvePacked(inputs.data(), Front(filters, inputs.size()), inputs.size(), false, out.data(),
+        Kernels().convolvePacked(inputs.data(), Front(filters, inputs.size()), inputs.size(), false, &output,
                                  out.size());
+}
+
+void ConvolveAhead(std::span<const float* const> inputs, std::span<const float* const> filters,
+                   std::span<float* const, kBlocksAhead> sums, std::size_t length)
+{
+    if (!filters.empty() && length != 0)
+        Kernels().convolveAhead(Front(inputs, filters.size() + kBlocksAhead - 1), filters.data(), filters.size(), true,
+                                sums.data(), length);
 }
 
 void PowerSpectrum(std::span<const float> packed, std::span<float> outBins)

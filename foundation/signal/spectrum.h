@@ -8,11 +8,18 @@ namespace SignalPrimitives {
 
 /// The complex product, bin by bin. `out` may be one of the factors.
 void MultiplyPacked(std::span<const float> a, std::span<const float> b, std::span<float> out);
-void MultiplyAddPacked(std::span<const float> a, std::span<const float> b, std::span<float> accumulator);
 
-/// The sum over k of the products of inputs[k] and filters[k], all as long as `out`, which must be none of them:
-/// one block of a partitioned convolution. No partitions give zeros.
+/// The sum over k of the products of inputs[k] and filters[k], all as long as `out`, which may be one of them
+/// only if there is a single product: one block of a partitioned convolution. No partitions give zeros.
 void ConvolvePacked(std::span<const float* const> inputs, std::span<const float* const> filters, std::span<float> out);
+
+inline constexpr std::size_t kBlocksAhead = 4;
+
+/// Adds to `sums` what the filters give in successive blocks, reading each spectrum once instead of once a block.
+/// The inputs run from new to old, as above, and number `kBlocksAhead` - 1 more than the filters: in the last of the
+/// blocks filters[0] meets inputs[0].
+void ConvolveAhead(std::span<const float* const> inputs, std::span<const float* const> filters,
+                   std::span<float* const, kBlocksAhead> sums, std::size_t length);
 
 /// The squared magnitudes of the n/2 + 1 bins. `outBins` may start where `packed` does.
 void PowerSpectrum(std::span<const float> packed, std::span<float> outBins);

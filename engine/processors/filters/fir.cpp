@@ -2,9 +2,12 @@
 
 #include "engine/framework/processor_template.h"
 #include "foundation/signal/spectrum.h"
+#include "foundation/signal/vector_ops.h"
 
 namespace OrvaneXPE2::SBP::FIR {
 namespace {
+
+using namespace SignalPrimitives;
 
 constexpr ProcessorProperties kProperties{.appliesGain = true,
                                           .input = kSig_FreqReal,
@@ -12,12 +15,52 @@ constexpr ProcessorProperties kProperties{.appliesGain = true,
                                           .canBypass = true,
                                           .filterData = EFilterData::Partitions};
 
-/// The pairs of spectra to multiply.
+/// A long filter and its history outgrow the cache, and reading them would take longer than the arithmetic. But the
+/// later partitions meet only old inputs, so their share of the next few blocks is known already. They form groups that
+/// take turns, one in each block, to add their share to all the blocks until their next turn.
 struct UnitInstanceData {
-    explicit UnitInstanceData(const SBPLayout& layout) : inputs(layout.blocks), partitions(layout.blocks) {}
+    explicit UnitInstanceData(const SBPLayout& layout)
+        : inputs(layout.blocks), partitions(layout.blocks),
+          groupSize((layout.blocks - std::min(layout.blocks, kBlocksAhead - 1)) / kBlocksAhead),
+          length(layout.InputLength()), sums(kBlocksAhead * length)
+    {}
 
-    std::vector<const float*> inputs;
+    /// Forgets what was worked out ahead, for when the filter or the history is no longer what it was.
+    void Restart()
+    {
+        turn = 0;
+        Zero(sums);
+    }
+
+    std::span<float> SumOf(std::uint64_t block)
+    {
+        return std::span(sums).subspan(block % kBlocksAhead * length, length);
+    }
+
+    void Convolve(std::span<float> output)
+    {
+        // The last group goes first, so that those that have yet to take a turn adjoin the early partitions.
+        const std::size_t groupStart = partitions.size() - (turn % kBlocksAhead + 1) * groupSize;
+        const std::size_t direct = turn < kBlocksAhead ? groupStart : partitions.size() - kBlocksAhead * groupSize;
+        ConvolvePacked(std::span(inputs).first(direct), partitions, output);
+        if (groupSize == 0)
+            return;
+
+        std::array<float*, kBlocksAhead> coming{};
+        for (std::size_t ahead = 0; ahead < kBlocksAhead; ++ahead)
+            coming[ahead] = SumOf(turn + ahead).data();
+        ConvolveAhead(std::span(inputs).subspan(groupStart - (kBlocksAhead - 1)),
+                      std::span(partitions).subspan(groupStart, groupSize), coming, length);
+        Add(output, SumOf(turn), output);
+        Zero(SumOf(turn++));
+    }
+
+    std::vector<const float*> inputs; ///< the spectra that the partitions meet in this block
     std::vector<const float*> partitions;
+    std::size_t groupSize;
+    std::size_t length;
+    Common::AlignedVector<float> sums; ///< a ring: what the groups have given to this block and the next ones
+    std::uint64_t turn = 0;
 };
 
 class CProcessor final : public ASignalBlockProcessorT<ProcessorTraitsT<kProperties, NoData, UnitInstanceData>> {
@@ -37,6 +80,7 @@ class CProcessor final : public ASignalBlockProcessorT<ProcessorTraitsT<kPropert
     {
         for (std::size_t block = 0; block < context.Layout().blocks; ++block)
             context.UnitData().partitions[block] = context.Filter().Partition(block).data();
+        context.UnitData().Restart();
     }
 
     void Process(const Context& context) const override
@@ -46,9 +90,17 @@ class CProcessor final : public ASignalBlockProcessorT<ProcessorTraitsT<kPropert
             state.inputs[block] = context.DelayedInput(0, block * context.BlockFrames()).data();
 
         const std::span<float> sum = context.Output(0).Target(context.Scratch().Take(context.Layout().InputLength()));
-        SignalPrimitives::ConvolvePacked(state.inputs, state.partitions, sum);
+        state.Convolve(sum);
         context.Output(0).Write(sum, context.Gain());
     }
+
+    void ProcessBypassed(const Context& context) const override
+    {
+        Flush(context);
+        ASignalBlockProcessorT::ProcessBypassed(context);
+    }
+
+    void Flush(const Context& context) const override { context.UnitData().Restart(); }
 };
 
 } // namespace

@@ -1,6 +1,8 @@
 // The inner loops of the signal primitives, as one table of functions for each instruction set.
 #pragma once
 
+#include "foundation/signal/spectrum.h"
+
 #include <cstddef>
 #include <span>
 
@@ -40,6 +42,8 @@ struct KernelTable {
     using Binary = void(const float* a, const float* b, float* out, Size count);
     using Reduction = float(const float* in, Size count);
     using RealFft = void(const FftPlan& plan, const float* in, float* out, float* work);
+    using Convolution = void(const float* const* inputs, const float* const* filters, Size partitionCount,
+                             bool accumulate, float* const* outputs, Size count);
 
     Binary* add;
     Binary* subtract;
@@ -69,8 +73,8 @@ struct KernelTable {
     void (*deinterleave)(const float* frames, float* const* channels, Size channelCount, Size offset, Size count);
     void (*interleave)(const float* const* channels, Size channelCount, Size offset, Size count, float* frames);
 
-    void (*convolvePacked)(const float* const* inputs, const float* const* filters, Size partitionCount,
-                           bool accumulate, float* out, Size count);
+    Convolution* convolvePacked;
+    Convolution* convolveAhead; ///< `kBlocksAhead` outputs
     Unary* powerSpectrum;
     void (*expandGains)(float* gains, Size count);
 

@@ -5,54 +5,73 @@
 
 namespace SignalPrimitives::KERNEL_SET {
 
-/// One pass over the output for `kCount` partitions. It gets the first pair wrong, which is not a complex number.
-template <size_t kCount>
-void AddProducts(const float* const* inputs, const float* const* filters, bool accumulate, float* out, size_t count)
+/// One pass over the outputs for `kCount` partitions. It gets the first pair wrong, which is not a complex number.
+template <size_t kBlocks, size_t kCount>
+void AddProducts(const float* const* inputs, const float* const* filters, bool accumulate, float* const* outputs,
+                 size_t count)
 {
-    const float* a[kCount];
-    const float* b[kCount];
-    for (size_t k = 0; k < kCount; ++k) {
-        a[k] = inputs[k];
-        b[k] = filters[k];
-    }
-    const auto sumAt = [&](size_t i, auto load) {
+    // Copies, which no store of a vector can change.
+    const float *a[kCount + kBlocks - 1], *b[kCount];
+    float* out[kBlocks];
+    __builtin_memcpy(a, inputs, sizeof(a));
+    __builtin_memcpy(b, filters, sizeof(b));
+    __builtin_memcpy(out, outputs, sizeof(out));
+
+    const auto sumAt = [&](size_t i, auto load, auto store) {
         // The products with b's real and imaginary parts are summed apart, and put together once.
-        Floats byRe = accumulate ? load(out + i) : Floats{};
-        Floats byIm{};
+        Floats byRe[kBlocks] = {}, byIm[kBlocks] = {};
+        for (size_t block = 0; accumulate && block < kBlocks; ++block)
+            byRe[block] = load(out[block] + i);
         for (size_t k = 0; k < kCount; ++k) {
-            const Floats x = load(a[k] + i), h = load(b[k] + i);
-            byRe += x * RepeatEvens(h);
-            byIm += x * RepeatOdds(h);
+            const Floats h = load(b[k] + i);
+            for (size_t block = 0; block < kBlocks; ++block) {
+                const Floats x = load(a[k + kBlocks - 1 - block] + i);
+                byRe[block] += x * RepeatEvens(h);
+                byIm[block] += x * RepeatOdds(h);
+            }
         }
-        return byRe + SwapPairs(NegateOdds(byIm));
+        for (size_t block = 0; block < kBlocks; ++block)
+            store(out[block] + i, byRe[block] + SwapPairs(NegateOdds(byIm[block])));
     };
 
     size_t i = 0;
     for (; i + kLanes <= count; i += kLanes)
-        Store(out + i, sumAt(i, [](const float* from) { return Load(from); }));
+        sumAt(
+            i, [](const float* from) { return Load(from); }, [](float* to, Floats v) { Store(to, v); });
     if (const size_t rest = count - i; rest != 0)
-        StoreSome(out + i, rest, sumAt(i, [rest](const float* from) { return LoadSome(from, rest); }));
+        sumAt(
+            i, [rest](const float* from) { return LoadSome(from, rest); },
+            [rest](float* to, Floats v) { StoreSome(to, rest, v); });
 }
 
-/// For at least one partition and one pair.
-inline void ConvolvePacked(const float* const* inputs, const float* const* filters, size_t partitionCount,
-                           bool accumulate, float* out, size_t count)
+/// `kBlocks` successive outputs, for at least one partition and one pair. The last output is that of `inputs`, and
+/// each earlier one starts an input further on.
+template <size_t kBlocks>
+void ConvolvePacked(const float* const* inputs, const float* const* filters, size_t partitionCount, bool accumulate,
+                    float* const* outputs, size_t count)
 {
     constexpr size_t kPartitionsPerPass = 4;
-    float dc = accumulate ? out[0] : 0;
-    float nyquist = accumulate ? out[1] : 0;
+    float dc[kBlocks] = {}, nyquist[kBlocks] = {};
+    for (size_t block = 0; accumulate && block < kBlocks; ++block) {
+        dc[block] = outputs[block][0];
+        nyquist[block] = outputs[block][1];
+    }
     for (size_t k = 0; k < partitionCount; accumulate = true) {
         const bool full = k + kPartitionsPerPass <= partitionCount;
         const size_t first = k;
         for (; k < first + (full ? kPartitionsPerPass : 1); ++k) {
-            dc += inputs[k][0] * filters[k][0];
-            nyquist += inputs[k][1] * filters[k][1];
+            for (size_t block = 0; block < kBlocks; ++block) {
+                dc[block] += inputs[k + kBlocks - 1 - block][0] * filters[k][0];
+                nyquist[block] += inputs[k + kBlocks - 1 - block][1] * filters[k][1];
+            }
         }
-        (full ? AddProducts<kPartitionsPerPass> : AddProducts<1>)(inputs + first, filters + first, accumulate, out,
-                                                                  count);
+        const auto pass = full ? AddProducts<kBlocks, kPartitionsPerPass> : AddProducts<kBlocks, 1>;
+        pass(inputs + first, filters + first, accumulate, outputs, count);
     }
-    out[0] = dc;
-    out[1] = nyquist;
+    for (size_t block = 0; block < kBlocks; ++block) {
+        outputs[block][0] = dc[block];
+        outputs[block][1] = nyquist[block];
+    }
 }
 
 inline void PowerSpectrum(const float* packed, float* bins, size_t count)

@@ -32,10 +32,6 @@ TEST_P(Spectrum, ProductsAreComplexExceptInTheFirstPair)
         MultiplyPacked(out, b, out);
         AddProduct(a, b, expected);
         EXPECT_LT(RelativeError(out, expected), 2e-7) << size;
-
-        MultiplyAddPacked(b, b, out);
-        AddProduct(b, b, expected);
-        EXPECT_LT(RelativeError(out, expected), 3e-7) << size;
     }
 }
 
@@ -53,6 +49,25 @@ TEST_P(Spectrum, ConvolutionSumsAnyNumberOfPartitions)
             Floats out(size, 9);
             ConvolvePacked(PointersTo(inputs), PointersTo(filters), out);
             EXPECT_LT(RelativeError(out, expected), 1e-6) << partitions << " partitions of " << size;
+        }
+    }
+}
+
+TEST_P(Spectrum, ConvolutionAheadAddsToEachComingBlock)
+{
+    constexpr unsigned kPartitions = 6;
+    for (const std::size_t size : kSizes) {
+        std::vector<Floats> inputs, sums(kBlocksAhead, Floats(size, 1));
+        while (inputs.size() < kPartitions + kBlocksAhead - 1)
+            inputs.push_back(Noise(size, inputs.size()));
+        std::vector<Floats> filters(inputs.rbegin(), inputs.rbegin() + kPartitions);
+        ConvolveAhead(PointersTo(inputs), PointersTo(filters),
+                      std::array{sums[0].data(), sums[1].data(), sums[2].data(), sums[3].data()}, size);
+        for (std::size_t block = 0; block < kBlocksAhead; ++block) {
+            Doubles expected(size, 1);
+            for (unsigned k = 0; k < kPartitions; ++k)
+                AddProduct(inputs[k + kBlocksAhead - 1 - block], filters[k], expected);
+            EXPECT_LT(RelativeError(sums[block], expected), 1e-6) << "block " << block << " of " << size;
         }
     }
 }
