@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <utility>
 
 namespace Common {
 namespace {
@@ -31,18 +32,24 @@ void CBenchmark::Statistics::Add(std::int64_t interval)
     ++count;
 }
 
-void CBenchmark::Start()
+CBenchmark::Reading CBenchmark::Start()
 {
-    m_start = Platform::PerformanceCounter();
+    return m_start = Platform::PerformanceCounter();
 }
 
 Result CBenchmark::Stop()
 {
-    const std::optional<std::int64_t> stop = Platform::PerformanceCounter();
-    if (!m_start || !stop)
+    Reading reading = m_start;
+    return Lap(reading);
+}
+
+Result CBenchmark::Lap(Reading& reading)
+{
+    const Reading start = std::exchange(reading, Platform::PerformanceCounter());
+    if (!start || !reading)
         return ReportError("Common::CBenchmark::ErrFromBenchRes", Result::ThirdPartyError);
     RETURN_IF_FAILED(LazyInit());
-    m_statistics.Add(*stop - *m_start);
+    m_statistics.Add(*reading - *start);
     return Result::Ok;
 }
 

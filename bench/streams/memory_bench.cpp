@@ -36,7 +36,7 @@ void MeasureMemory(const Workload& workload, const Sound& sound)
     CStream& first = rig.Open(sound);
     first.PlayFor(kWarmUpSec);
 
-    // Or the streams would move into pages that reading the sound has left resident.
+    // Or the streams would move into pages that setting up has left resident.
     malloc_trim(0);
     const double residentOfOne = ResidentKb(), heapOfOne = HeapKb();
     for (int stream = 0; stream < kStreams; ++stream)

@@ -13,19 +13,24 @@ using namespace OrvaneHost;
 
 constexpr std::u16string_view kApplication = u"bench.exe";
 constexpr std::size_t kOutputChannels = 2;
+constexpr std::size_t kFramesPerRead = 1024;
 constexpr int kPeriodsOfTwoUpdates = 12;
 
+/// Of a file of 32-bit samples.
 Sound ReadSound(std::string_view fileName)
 {
     CWavReader reader;
     Require(reader.Open(fileName));
-    Sound sound{reader.Format()};
+    // In one piece, without regrowing: a heap that has had large blocks back keeps pages, and would spare the streams
+    // their page faults.
+    Sound sound{reader.Format(), std::vector<float>(std::filesystem::file_size(PathOf(fileName)) / sizeof(float))};
     const std::size_t channels = sound.format.dwSamplesPerFrame;
-    std::vector<float> second(sound.RateHz() * channels);
-    for (std::size_t frames = sound.RateHz(); frames == sound.RateHz();) {
-        Require(reader.Read(second, frames));
-        sound.samples.insert(sound.samples.end(), second.data(), second.data() + frames * channels);
+    std::size_t count = 0;
+    for (std::size_t frames = 1; frames != 0; count += frames * channels) {
+        const std::span<float> rest = std::span(sound.samples).subspan(count);
+        Require(reader.Read(rest.first(std::min(rest.size() / channels, kFramesPerRead) * channels), frames));
     }
+    sound.samples.resize(count);
     if (sound.Seconds() == 0)
         Require(Failure("'%s' is shorter than a second", fileName));
     return sound;

@@ -107,10 +107,10 @@ void CStageSection::Connect(const StageConnections& connections)
         GetUnit(index).Connect(connections);
 }
 
-void CStageSection::ProcessBlock()
+void CStageSection::ProcessBlock(Common::CBenchmark::Reading& lap)
 {
     for (const std::size_t index : CSetBits(m_usedUnits))
-        GetUnit(index).ProcessBlock();
+        GetUnit(index).ProcessBlock(lap);
 }
 
 void CStageSection::DumpProperties(CDumpWriter& writer) const

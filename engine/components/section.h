@@ -41,7 +41,7 @@ public:
     Result TraceChan(std::size_t channel, ESignalType type, bool& routed);
     Result Prepare(SharedNeeds& needs);
     void Connect(const StageConnections& connections);
-    void ProcessBlock();
+    void ProcessBlock(Common::CBenchmark::Reading& lap);
 
 private:
     Result HandleProperty(EProperty property, const PropertyValue& value) override;

@@ -66,8 +66,6 @@ public:
         m_staged.reset();
     }
 
-    void Release() { m_current.reset(); }
-
 private:
     std::unique_ptr<T> m_current;
     std::unique_ptr<T> m_staged;

@@ -128,9 +128,9 @@ Result CSectionUnit::Prepare(SharedNeeds& needs)
 
     processor.DeclareSharedTables(layout, needs.tables);
     needs.workFloats = std::max(needs.workFloats, processor.GetWorkBufferSize(layout));
-    if (m_memory.Current() && m_memory.Current()->layout == layout)
+    if (IsRunning() && m_memory.Current()->layout == layout)
         return Result::Ok;
-    return m_memory.Stage(processor, layout);
+    return m_memory.Stage(processor, layout, m_memory.Current());
 }
 
 void CSectionUnit::Settle(EOutcome outcome)
@@ -140,12 +140,8 @@ void CSectionUnit::Settle(EOutcome outcome)
     m_memory.Settle(outcome);
     AXPEComponent::Settle(outcome);
 
-    // A unit out of use keeps no audio, so that it cannot replay any when it returns.
-    if (outcome == EOutcome::Applied && m_routedInputs == 0) {
-        m_memory.Release();
-        if (Filter())
-            Filter()->ReleaseStreaming();
-    }
+    if (outcome == EOutcome::Applied && m_routedInputs == 0 && IsRunning())
+        m_memory.Current()->Retire();
 }
 
 void CSectionUnit::Connect(const StageConnections& connections)
@@ -182,7 +178,7 @@ void CSectionUnit::Connect(const StageConnections& connections)
 
 void CSectionUnit::Reset()
 {
-    if (!m_memory.Current())
+    if (!IsRunning())
         return;
     Processor().Reset(SBPKernelContext(m_bindings));
     m_stopwatch = {};
@@ -190,15 +186,14 @@ void CSectionUnit::Reset()
 
 void CSectionUnit::Flush()
 {
-    if (!m_memory.Current())
+    if (!IsRunning())
         return;
     m_memory.Current()->Clear();
     Processor().Flush(SBPKernelContext(m_bindings));
 }
 
-void CSectionUnit::ProcessBlock()
+void CSectionUnit::ProcessBlock(Common::CBenchmark::Reading& lap)
 {
-    m_stopwatch.Start();
     const SBPKernelContext context(m_bindings);
     std::vector<CInputHistory>& histories = m_memory.Current()->histories;
     for (std::size_t port = 0; port < histories.size(); ++port)
@@ -209,7 +204,7 @@ void CSectionUnit::ProcessBlock()
         Processor().ProcessBypassed(context);
     else
         Processor().Process(context);
-    Ignore(m_stopwatch.Stop());
+    Ignore(m_stopwatch.Lap(lap));
 }
 
 void CSectionUnit::DumpProperties(CDumpWriter& writer) const

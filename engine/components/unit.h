@@ -63,9 +63,10 @@ public:
     Result TraceChan(std::size_t channel, ESignalType outputType, bool& routed);
     Result Prepare(SharedNeeds& needs);
     void Connect(const StageConnections& connections);
-    void ProcessBlock();
+    void ProcessBlock(Common::CBenchmark::Reading& lap);
 
 private:
+    bool IsRunning() const { return m_memory.Current() && !m_memory.Current()->IsRetired(); }
     const ASignalBlockProcessor& Processor() const;
     CUnitFilter* Filter() const { return static_cast<CUnitFilter*>(GetChild(0)); }
     SBPLayoutHead LayoutHead() const;

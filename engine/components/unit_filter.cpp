@@ -98,25 +98,40 @@ Result CUnitFilter::InitAllocStreaming(std::uint32_t id, std::size_t& blocks)
     m_chosen.Set(Bit(*chosen));
 
     if (!m_streaming.Current() || m_streaming.Current()->job != DataSet(*chosen).Job())
-        RETURN_IF_FAILED(Format(DataSet(*chosen)));
+        RETURN_IF_FAILED(StageFormat(DataSet(*chosen)));
     blocks = m_streaming.Next()->blocks;
     return Result::Ok;
 }
 
-Result CUnitFilter::Format(const CFilterDataSet& dataSet)
+Result CUnitFilter::StageFormat(const CFilterDataSet& dataSet)
 {
-    const AFilterFormatter& formatter = *dataSet.Descriptor().formatter;
     RETURN_IF_FAILED(m_streaming.Stage(FormattedFilter{dataSet.Job()}));
     FormattedFilter& filter = *m_streaming.Staged();
-    RETURN_IF_FAILED(formatter.Prepare(filter));
+    RETURN_IF_FAILED(dataSet.Descriptor().formatter->Prepare(filter));
+
+    // The old spectra are overwritten if there is room: fresh pages would cost more than all the transforms.
+    const FormattedFilter* const old = m_streaming.Current();
     return CMemBuffer<FormattedFilter>::Allocate([&] {
-        filter.spectra.resize(filter.blocks * filter.partitionLength);
-        formatter.Format(filter);
+        m_partitioner = std::make_unique<CPartitioner>(filter.job.sourceRate, filter.job.specs, filter.blocks);
+        if (!old || old->job.specs != filter.job.specs || old->spectra.capacity() < filter.Length())
+            filter.spectra.reserve(filter.Length());
     });
+}
+
+void CUnitFilter::Format()
+{
+    FormattedFilter& filter = *m_streaming.Staged();
+    if (filter.spectra.capacity() < filter.Length())
+        filter.spectra = std::move(m_streaming.Current()->spectra);
+    filter.spectra.assign(filter.Length(), 0.0f);
+    DataSet(*CSetBits(*m_chosen)).Descriptor().formatter->Format(filter, *m_partitioner);
 }
 
 void CUnitFilter::Settle(EOutcome outcome)
 {
+    if (outcome == EOutcome::Applied && m_streaming.Staged())
+        Format();
+    m_partitioner.reset();
     m_chosen.Settle(outcome);
     m_streaming.Settle(outcome);
     AXPEComponent::Settle(outcome);

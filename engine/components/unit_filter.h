@@ -2,6 +2,7 @@
 #pragma once
 
 #include "engine/components/component.h"
+#include "engine/filters/partitioner.h"
 
 namespace OrvaneXPE2 {
 
@@ -41,12 +42,11 @@ public:
 
     std::uint64_t GetActiveChildren() const override { return *m_chosen; }
 
-    /// Chooses the data set for `id` and the engine's rate, and formats it unless that has been done.
-    /// Gives the number of its partitions.
+    /// Chooses the data set for `id` and the engine's rate, to be formatted when the layout is applied unless that
+    /// has been done. Gives the number of its partitions.
     Result InitAllocStreaming(std::uint32_t id, std::size_t& blocks);
 
     const FormattedFilter* Streaming() const { return m_streaming.Current(); }
-    void ReleaseStreaming() { m_streaming.Release(); }
 
 private:
     const CFilterDataSet& DataSet(std::size_t index) const
@@ -55,12 +55,14 @@ private:
     }
 
     std::optional<std::size_t> Choose(std::uint32_t id) const;
-    Result Format(const CFilterDataSet& dataSet);
+    Result StageFormat(const CFilterDataSet& dataSet);
+    void Format();
     void Settle(EOutcome outcome) override;
 
     const CUnitFilterDesc& m_descriptor;
-    CRevertibleT<std::uint64_t> m_chosen; ///< as a mask of children
-    CMemBuffer<FormattedFilter> m_streaming;
+    CRevertibleT<std::uint64_t> m_chosen;        ///< as a mask of children
+    CMemBuffer<FormattedFilter> m_streaming;     ///< kept while the unit is out of use, so that its return is quick
+    std::unique_ptr<CPartitioner> m_partitioner; ///< for the staged filter
 };
 
 } // namespace OrvaneXPE2

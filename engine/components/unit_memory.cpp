@@ -5,21 +5,17 @@
 namespace OrvaneXPE2 {
 namespace {
 
-/// Calls `carry` with the new and the old element of each channel that both sets of ports have.
-template <class Element, class Carry>
-void ForCommonChannels(const SBPPorts& ports, std::vector<Element>& elements, const SBPPorts& oldPorts,
-                       const std::vector<Element>& oldElements, Carry carry)
+/// What `oldPorts` had for a channel of `ports`, if anything.
+template <class Elements>
+auto* Predecessor(std::size_t channel, const SBPPorts& ports, const SBPPorts& oldPorts, Elements& oldElements)
 {
-    if (elements.empty() || oldElements.empty() || ports.width != oldPorts.width)
-        return;
-    for (const std::size_t channel : CSetBits(ports.mask & oldPorts.mask))
-        carry(elements[GetSBPChannelIndex(channel, ports.mask)],
-              oldElements[GetSBPChannelIndex(channel, oldPorts.mask)]);
+    const bool exists = !oldElements.empty() && ports.width == oldPorts.width && HasBit(oldPorts.mask, channel);
+    return exists ? &oldElements[GetSBPChannelIndex(channel, oldPorts.mask)] : nullptr;
 }
 
 } // namespace
 
-UnitMemory::UnitMemory(const ASignalBlockProcessor& processor, const SBPLayout& unitLayout)
+UnitMemory::UnitMemory(const ASignalBlockProcessor& processor, const SBPLayout& unitLayout, UnitMemory* previous)
     : layout(unitLayout), data(processor.CreateUnitData(layout))
 {
     // Partition k of a filter meets the input of k blocks ago.
@@ -27,8 +23,11 @@ UnitMemory::UnitMemory(const ASignalBlockProcessor& processor, const SBPLayout& 
     if (processor.Properties().canBypass)
         historyFrames = std::max(historyFrames, processor.GetLatency(layout));
 
-    for (std::size_t port = 0; historyFrames > 0 && port < layout.inputs.count; ++port)
-        histories.emplace_back(layout.InputLength(), historyFrames * layout.inputs.width);
+    const bool continues = previous && previous->layout.specs == layout.specs;
+    for (const std::size_t channel : CSetBits(historyFrames > 0 ? layout.inputs.mask : 0))
+        histories.emplace_back(
+            layout.InputLength(), historyFrames * layout.inputs.width,
+            continues ? Predecessor(channel, layout.inputs, previous->layout.inputs, previous->histories) : nullptr);
     for (std::size_t port = 0; port < layout.outputs.count; ++port)
         tails.emplace_back(processor.GetTailLength(layout) * layout.outputs.width);
 
@@ -38,13 +37,23 @@ UnitMemory::UnitMemory(const ASignalBlockProcessor& processor, const SBPLayout& 
 
 void UnitMemory::Inherit(const ASignalBlockProcessor& processor, const UnitMemory& previous)
 {
-    if (layout.specs != previous.layout.specs)
+    for (CInputHistory& history : histories)
+        history.Inherit();
+    if (previous.IsRetired() || layout.specs != previous.layout.specs)
         return;
-    ForCommonChannels(layout.inputs, histories, previous.layout.inputs, previous.histories,
-                      [](CInputHistory& history, const CInputHistory& old) { history.Inherit(old); });
-    ForCommonChannels(layout.outputs, tails, previous.layout.outputs, previous.tails,
-                      [](auto& tail, const auto& old) { std::ranges::copy(old, tail.begin()); });
+
+    for (const std::size_t channel : CSetBits(layout.outputs.mask)) {
+        if (const auto* tail = Predecessor(channel, layout.outputs, previous.layout.outputs, previous.tails))
+            std::ranges::copy(*tail, tails[GetSBPChannelIndex(channel, layout.outputs.mask)].begin());
+    }
     processor.InheritUnitData(*data, *previous.data);
+}
+
+void UnitMemory::Retire()
+{
+    data.reset();
+    tails.clear();
+    Clear();
 }
 
 void UnitMemory::Clear()

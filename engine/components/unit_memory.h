@@ -6,12 +6,17 @@
 namespace OrvaneXPE2 {
 
 struct UnitMemory {
-    /// Starts from silence.
-    UnitMemory(const ASignalBlockProcessor& processor, const SBPLayout& unitLayout);
+    /// To succeed the memory of the unit's last layout, if there is one. It can run once it has inherited from that.
+    UnitMemory(const ASignalBlockProcessor& processor, const SBPLayout& unitLayout, UnitMemory* previous);
 
-    /// Continues from the memory of the unit's last layout: at the same rate and block size, each channel that is
-    /// in both keeps its history and its tail.
+    /// At the same rate and block size, each channel that is in both keeps its history and its tail. All else starts
+    /// from silence.
     void Inherit(const ASignalBlockProcessor& processor, const UnitMemory& previous);
+
+    /// For a unit that goes out of use: it keeps no audio, so that it cannot replay any, but only the room for its
+    /// histories, so that its return is quick.
+    void Retire();
+    bool IsRetired() const { return !data; }
 
     /// Silences the histories and tails.
     void Clear();

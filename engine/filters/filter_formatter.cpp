@@ -1,7 +1,5 @@
 #include "engine/filters/filter_formatter.h"
 
-#include "engine/filters/partitioner.h"
-
 namespace OrvaneXPE2 {
 namespace {
 
@@ -35,10 +33,9 @@ public:
         return Result::Ok;
     }
 
-    void Format(FormattedFilter& filter) const override
+    void Format(FormattedFilter& filter, CPartitioner& partitioner) const override
     {
-        const FormatJob& job = filter.job;
-        CPartitioner(job.sourceRate, job.specs).Transform(*job.source.taps, filter.spectra, filter.partitionLength);
+        partitioner.Transform(*filter.job.source.taps, filter.spectra, filter.partitionLength);
     }
 };
 
@@ -67,7 +64,10 @@ public:
         return Result::Ok;
     }
 
-    void Format(FormattedFilter& filter) const override { filter.base->BuildSpectraTable(filter.spectra); }
+    void Format(FormattedFilter& filter, CPartitioner& partitioner) const override
+    {
+        filter.base->BuildSpectraTable(partitioner, filter.spectra);
+    }
 };
 
 constexpr CPartitionedFilterFormatter kPartitioned;

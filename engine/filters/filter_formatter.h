@@ -29,8 +29,8 @@ public:
     /// Checks `filter.job` and sizes the result, which is cheap.
     virtual Result Prepare(FormattedFilter& filter) const = 0;
 
-    /// Fills the zeroed spectra of a prepared filter. May allocate.
-    virtual void Format(FormattedFilter& filter) const = 0;
+    /// Fills the zeroed spectra of a prepared filter, with a partitioner made for it. It cannot fail.
+    virtual void Format(FormattedFilter& filter, CPartitioner& partitioner) const = 0;
 
 protected:
     ~AFilterFormatter() = default;

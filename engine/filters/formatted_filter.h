@@ -33,6 +33,8 @@ struct FormattedFilter {
         return std::span(spectra).subspan(block * partitionLength, partitionLength);
     }
 
+    std::size_t Length() const { return blocks * partitionLength; }
+
     FormatJob job; ///< what this was made from
     std::size_t blocks = 1;
     std::size_t partitionLength = 0;                     ///< in floats

@@ -106,9 +106,8 @@ std::size_t CFreqWinSphericalBase::GetPartitionCount() const
     return CPartitioner::CountPartitions(m_source.LongestResponse(), m_parameters.declaredRate, m_parameters.specs);
 }
 
-void CFreqWinSphericalBase::BuildSpectraTable(std::span<float> table) const
+void CFreqWinSphericalBase::BuildSpectraTable(CPartitioner& partitioner, std::span<float> table) const
 {
-    CPartitioner partitioner(m_parameters.declaredRate, m_parameters.specs);
     for (std::size_t index = 0; index < m_source.ResponseCount(); ++index)
         partitioner.Transform(m_source.Response(index), table.subspan(index * SpectrumLength()), GetPartitionLength());
 }

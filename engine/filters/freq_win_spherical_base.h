@@ -13,7 +13,7 @@ public:
 
     std::size_t GetPartitionCount() const override;
     std::size_t GetPartitionLength() const override { return m_source.ResponseCount() * SpectrumLength(); }
-    void BuildSpectraTable(std::span<float> table) const override;
+    void BuildSpectraTable(CPartitioner& partitioner, std::span<float> table) const override;
     void GetChannelMapping(std::optional<ChannelMask> streamMask, std::span<int> mapping) const override;
     void GetFilter(const SphericalCoord& direction, std::span<const int> mapping,
                    std::span<OutputList> lists) const override;

@@ -11,7 +11,7 @@ class CEmptyFreqWinBase final : public AFreqWin3DBase {
 public:
     std::size_t GetPartitionCount() const override { return 1; }
     std::size_t GetPartitionLength() const override { return 0; }
-    void BuildSpectraTable(std::span<float> /*table*/) const override {}
+    void BuildSpectraTable(CPartitioner& /*partitioner*/, std::span<float> /*table*/) const override {}
 
     void GetChannelMapping(std::optional<ChannelMask> /*streamMask*/, std::span<int> mapping) const override
     {

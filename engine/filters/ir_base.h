@@ -2,6 +2,7 @@
 // frequency domain for one stream.
 #pragma once
 
+#include "engine/filters/partitioner.h"
 #include "engine/framework/signal_types.h"
 #include "foundation/result.h"
 
@@ -50,7 +51,7 @@ public:
     virtual std::size_t GetPartitionLength() const = 0;
 
     /// Fills a zeroed table of all partitions. May allocate.
-    virtual void BuildSpectraTable(std::span<float> table) const = 0;
+    virtual void BuildSpectraTable(CPartitioner& partitioner, std::span<float> table) const = 0;
 
     /// Gives each output its channel of the base; without a stream mask the outputs are the base's own channels.
     virtual void GetChannelMapping(std::optional<ChannelMask> streamMask, std::span<int> mapping) const = 0;

@@ -27,9 +27,12 @@ std::size_t CPartitioner::CountPartitions(std::size_t taps, std::uint32_t source
     return (ResampledLength(taps, sourceRate, specs) + specs.nBlockFrames - 1) / specs.nBlockFrames;
 }
 
-CPartitioner::CPartitioner(std::uint32_t sourceRate, const SBPAudioSpecs& specs)
+CPartitioner::CPartitioner(std::uint32_t sourceRate, const SBPAudioSpecs& specs, std::size_t partitions)
     : m_sourceRate(sourceRate), m_specs(specs), m_fft(specs.FrameOrder()), m_work(m_fft.WorkSize())
-{}
+{
+    if (sourceRate != specs.uAudioFrequency)
+        m_resampled.reserve(partitions * specs.nBlockFrames);
+}
 
 void CPartitioner::Transform(std::span<const float> taps, std::span<float> spectra, std::size_t stride)
 {

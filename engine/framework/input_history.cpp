@@ -3,15 +3,39 @@
 #include "foundation/signal/vector_ops.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace OrvaneXPE2 {
 
 using namespace SignalPrimitives;
 
-CInputHistory::CInputHistory(std::size_t blockLength, std::size_t historyLength)
-    : m_blockLength(blockLength), m_ringLength(((historyLength + blockLength - 1) / blockLength + 1) * blockLength),
-      m_samples(m_ringLength + blockLength)
-{}
+CInputHistory::CInputHistory(std::size_t blockLength, std::size_t historyLength, CInputHistory* previous)
+    : m_previous(previous), m_blockLength(blockLength),
+      m_keptLength(((historyLength + blockLength - 1) / blockLength + 1) * blockLength), m_ringLength(m_keptLength)
+{
+    if (!previous || previous->m_ringLength < m_ringLength)
+        m_samples.resize(m_ringLength + blockLength);
+}
+
+void CInputHistory::Inherit()
+{
+    CInputHistory* const previous = std::exchange(m_previous, nullptr);
+    if (!previous)
+        return;
+    const std::size_t inherited = std::min(m_keptLength, previous->m_keptLength);
+    if (!m_samples.empty()) {
+        for (std::size_t left = inherited; left > 0; left -= m_blockLength)
+            Push(previous->Delayed(left - m_blockLength));
+        return;
+    }
+
+    m_samples = std::move(previous->m_samples);
+    m_ringLength = previous->m_ringLength;
+    m_current = previous->m_current;
+    for (std::size_t delay = inherited; delay < m_keptLength; delay += m_blockLength)
+        Zero(std::span(m_samples).subspan(StartOf(delay), m_blockLength));
+    Copy(m_samples, std::span(m_samples).last(m_blockLength));
+}
 
 void CInputHistory::Push(std::span<const float> block)
 {
@@ -26,12 +50,6 @@ void CInputHistory::Push(std::span<const float> block)
 void CInputHistory::Clear()
 {
     Zero(m_samples);
-}
-
-void CInputHistory::Inherit(const CInputHistory& previous)
-{
-    for (std::size_t left = std::min(m_ringLength, previous.m_ringLength); left > 0; left -= m_blockLength)
-        Push(previous.Delayed(left - m_blockLength));
 }
 
 } // namespace OrvaneXPE2

@@ -11,13 +11,15 @@ namespace OrvaneXPE2 {
 /// behind the last, which lets a reader see any window as one piece. Lengths are in floats.
 class CInputHistory {
 public:
-    CInputHistory(std::size_t blockLength, std::size_t historyLength);
+    /// To succeed `previous`, if any, which has the same block length and must last until `Inherit`. If its ring is
+    /// large enough none is allocated: first touching the pages of a long one would take much of an audio period.
+    CInputHistory(std::size_t blockLength, std::size_t historyLength, CInputHistory* previous);
+
+    /// Takes over as much of the newest history of `previous` as fits, which is of no use afterwards.
+    void Inherit();
 
     void Push(std::span<const float> block);
     void Clear();
-
-    /// Takes over as much of the newest history of `previous`, which has the same block length, as fits.
-    void Inherit(const CInputHistory& previous);
 
     /// One block's worth that starts `delay` floats before the current block.
     std::span<const float> Delayed(std::size_t delay) const { return Window(delay, m_blockLength); }
@@ -26,14 +28,19 @@ public:
     std::span<const float> Frame() const { return Window(m_blockLength, 2 * m_blockLength); }
 
 private:
+    std::size_t StartOf(std::size_t delay) const
+    {
+        return delay <= m_current ? m_current - delay : m_current + m_ringLength - delay;
+    }
     std::span<const float> Window(std::size_t delay, std::size_t length) const
     {
-        const std::size_t start = delay <= m_current ? m_current - delay : m_current + m_ringLength - delay;
-        return std::span(m_samples).subspan(start, length);
+        return std::span(m_samples).subspan(StartOf(delay), length);
     }
 
+    CInputHistory* m_previous;
     std::size_t m_blockLength;
-    std::size_t m_ringLength;
+    std::size_t m_keptLength; ///< whole blocks, with the current one
+    std::size_t m_ringLength; ///< at least as long
     std::size_t m_current = 0;
     Common::AlignedVector<float> m_samples;
 };

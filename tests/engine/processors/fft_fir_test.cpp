@@ -1,5 +1,8 @@
 #include "tests/engine/test_engine.h"
 
+#include <functional>
+#include <numeric>
+
 namespace OrvaneXPE2::SBP {
 namespace {
 
@@ -61,6 +64,36 @@ TEST(Fir, BothFramingsEqualDirectConvolution)
         engine->Flush();
         ASSERT_OK(engine.Unit().Bypass(true));
         EXPECT_LT(ErrorDb(engine.Run({input})[0], Delayed(input, blocks * kBlock)), -100);
+    }
+}
+
+TEST(Fir, AfterAChangeOnlyTheHistoryThatItKeepsIsHeard)
+{
+    const DataSet sets[] = {{0, 48000, {}}};
+    const CTestEngine engine(FirGraph(sets), kMono);
+    const auto setEcho = [&](std::size_t blocks) {
+        const Signal taps = Delayed(Impulse(blocks * kBlock + 1), blocks * kBlock);
+        return engine.Find<CFilterDataSet>(u"unit/unit/unit/filter/taps").SetTaps({taps.begin(), taps.end()});
+    };
+    const Signal ones(43 * kBlock, 1), silence(ones.size());
+    const auto sitOut = [&](auto setOut) {
+        RETURN_IF_FAILED(setOut(true));
+        engine.Run({silence});
+        return setOut(false);
+    };
+    const auto bypass = [&](bool isOut) { return engine.Unit().Bypass(isOut); };
+    const auto disable = [&](bool isOut) { return engine.Unit().SetEnabled(!isOut); };
+
+    // After ones and a change, silence gives back a block of ones for each that was remembered and for the one that was
+    // still waiting. The echo gets shorter, longer within the old memory, and longer than ever.
+    const std::pair<std::function<Result()>, double> changes[] = {
+        {[&] { return setEcho(30); }, 1},  {[&] { return setEcho(9); }, 10},    {[&] { return setEcho(25); }, 11},
+        {[&] { return setEcho(40); }, 27}, {[&] { return sitOut(bypass); }, 0}, {[&] { return sitOut(disable); }, 0}};
+    for (const auto& [change, blocks] : changes) {
+        engine.Run({ones});
+        ASSERT_OK(change());
+        const Signal output = engine.Run({silence})[0];
+        EXPECT_NEAR(std::reduce(output.begin(), output.end(), 0.0) / kBlock, blocks, 1e-3);
     }
 }
 
