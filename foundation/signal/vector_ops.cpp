@@ -8,8 +8,9 @@ namespace SignalPrimitives {
 
 void Copy(std::span<const float> in, std::span<float> out)
 {
-    if (!out.empty() && in.data() != out.data())
-        std::memmove(out.data(), Front(in, out.size()), out.size_bytes());
+    // Not memmove: how fast that is depends on the C library that the system happens to have.
+    if (in.data() != out.data())
+        Kernels().copy(Front(in, out.size()), out.data(), out.size());
 }
 
 void Zero(std::span<float> out)

@@ -21,6 +21,7 @@ void MapBinary(const float* a, const float* b, float* out, size_t count)
 }
 
 // clang-format off
+inline Floats Same(Floats a) { return a; }
 inline Floats Plus(Floats a, Floats b) { return a + b; }
 inline Floats Minus(Floats a, Floats b) { return a - b; }
 inline Floats Times(Floats a, Floats b) { return a * b; }

@@ -11,6 +11,7 @@
 namespace SignalPrimitives::KERNEL_SET {
 
 constinit const KernelTable kKernels = {
+    .copy = MapUnary<Same>,
     .add = MapBinary<Plus>,
     .subtract = MapBinary<Minus>,
     .multiply = MapBinary<Times>,

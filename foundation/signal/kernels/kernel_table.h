@@ -45,6 +45,7 @@ struct KernelTable {
     using Convolution = void(const float* const* inputs, const float* const* filters, Size partitionCount,
                              bool accumulate, float* const* outputs, Size count);
 
+    Unary* copy;
     Binary* add;
     Binary* subtract;
     Binary* multiply;
