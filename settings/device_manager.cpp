@@ -107,14 +107,15 @@ Result CDeviceManagerRegistry::FindDevice(FormFactor formFactor, const char16_t*
     if (entry == m_devices.end())
         return ReportError(kFindContext, Result::CannotOpen);
 
+    const std::u16string_view wanted = hardwareId;
     std::size_t bestLength = 0;
     for (const auto& candidate : entry->second) {
         HardwareIdText text{};
         if (Failed(candidate->GetHWID(text)))
             continue;
         const std::u16string_view pattern = text.data();
-        const bool matches =
-            std::ranges::search(std::u16string_view(hardwareId), pattern, IsSameLetter).size() == pattern.size();
+        const bool matches = pattern.empty() || std::search(wanted.begin(), wanted.end(), pattern.begin(),
+                                                            pattern.end(), IsSameLetter) != wanted.end();
         if (matches && (!device || pattern.size() > bestLength)) {
             device = candidate.get();
             bestLength = pattern.size();

@@ -16,7 +16,7 @@ inline constexpr size_t kChunkFrames = 128;
 KERNEL_INLINE Doubles Settle(Doubles delayed)
 {
     const Doubles magnitude = delayed < 0 ? -delayed : delayed;
-    return (magnitude > 1e-60) & (magnitude < 1e60) ? delayed : Doubles{};
+    return ((magnitude > 1e-60) & (magnitude < 1e60)) ? delayed : Doubles{};
 }
 
 /// Filters `frames` in place, taking each later section's past inputs to be the past outputs of the one before.
