@@ -2,8 +2,8 @@
 
 #include "foundation/guid_text.h"
 #include "foundation/log.h"
+#include "settings/device_settings.h"
 #include "settings/files/lsx_reader.h"
-#include "settings/form_factor.h"
 
 namespace OrvaneSettings {
 namespace {
@@ -39,6 +39,9 @@ Result ReadEntry(const CLsxFileReader& reader, DeviceEntry& entry)
     std::optional<std::int32_t> number;
     RETURN_IF_FAILED(LogIfUnread(ReadText(reader, Lsx::kId, idText), "ID"));
     RETURN_IF_FAILED(LogIfUnread(ReadText(reader, Lsx::kHardwareId, entry.hardwareId), "HWID"));
+    // A device with a longer one could never be matched or exported.
+    if (entry.hardwareId.size() >= std::tuple_size_v<HardwareIdText>)
+        return LogIfUnread(ReportError(kContext, Result::InvalidParameter), "HWID");
     RETURN_IF_FAILED(LogIfUnread(reader.ReadDataElement(Lsx::kFormFactor, number), "Form factor"));
 
     const auto formFactor = static_cast<FormFactor>(number.value_or(-1));

@@ -158,6 +158,8 @@ TEST_F(Devices, ABadFileGivesItsCodeAndChangesNothing)
         {"<a>", Result::CannotRead, "CLsxFileReader::OpenFile"},
         {"<a><Settings/></a>", Result::NotFound, "ImportDeviceFromFileCannot read ID - error 14"},
         {"<a><Data><ID Value=''/><HWID/></Data></a>", Result::InvalidParameter, "Cannot read HWID - error 11"},
+        {"<a><Data><ID Value=''/><HWID Value='" + std::string(261, 'x') + "'/></Data></a>", Result::InvalidParameter,
+         "Cannot read HWID - error 11"},
         {DeviceFile("", "1"), Result::InvalidParameter, "Guid string bad format"},
         {DeviceFile("..\\Headphones", "4"), Result::InvalidParameter, "Guid string bad format"},
         {DeviceFile(Id(1), "11"), Result::NotFound, "ImportDeviceFromFileBad form Factor id '11' - error 14"},
