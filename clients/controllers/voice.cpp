@@ -124,6 +124,11 @@ Result CAmbientNRController::Apply()
     RETURN_IF_FAILED(m_settings.Read(m_ids.AutoThreshold(), isAutomatic));
     block.statPeriod = OrvaneXPE2::SBPPeriod::Seconds(statPeriodSec);
 
+    // The units keep their times until the next reset, so an endless one would outlast being put right.
+    const auto longestSec = Describe(kOvSet_AmbientNRNsyPowAvgTime).maximum.As<float>();
+    block.fNsyPowAvgTime = std::min(block.fNsyPowAvgTime, longestSec);
+    block.fSNRAvgTime = std::min(block.fSNRAvgTime, longestSec);
+
     // Switched off, it goes on measuring the noise for the gate.
     const bool isReducing = state && IsProcessing();
     if (!isReducing)

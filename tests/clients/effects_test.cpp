@@ -224,6 +224,17 @@ TEST_F(Effects, ForcedMonoSumsTheMicrophones)
     EXPECT_NEAR(stream.GainsDb(1000, {0, 1})[0], 6.02, 0.1);
 }
 
+TEST_F(Effects, NoiseReductionOutlivesAnEndlessSmoothingTime)
+{
+    const Channels noise = NoiseChannels(2, 3 * 48000, 0.1f);
+    for (const SettingId time : {kOvSet_AmbientNRNsyPowAvgTime, kOvSet_AmbientNRSNRAvgTime}) {
+        CTestStream stream({Capture}, kPlainCapture + Settings{{kOvSet_AmbientNRState, 1}, {time, 1e30}});
+        stream.RunSilence(480);
+        stream.Change({{time, 0.1}});
+        EXPECT_LT(RmsDb(Tail(stream.Run(noise)[0], 24000)), RmsDb(noise[0]) - 3) << time;
+    }
+}
+
 TEST_F(Effects, NoiseReductionLowersSteadyNoiseAndTheGateFollowsItsLevel)
 {
     const struct {
