@@ -13,6 +13,12 @@ if(ORVANE_SANITIZE)
     add_link_options(-fsanitize=${ORVANE_SANITIZE})
 endif()
 
+option(ORVANE_FUZZ "Link the targets in tests/fuzz/ with libFuzzer, and tell it what the code does" OFF)
+if(ORVANE_FUZZ)
+    # Tracing comparisons would take a quarter of the time, and the targets choose their magic numbers from lists.
+    add_compile_options(-O2 -fsanitize=fuzzer-no-link -fno-sanitize-coverage=trace-cmp)
+endif()
+
 add_library(orvane_options INTERFACE)
 target_include_directories(orvane_options INTERFACE "${PROJECT_SOURCE_DIR}")
 target_compile_options(orvane_options INTERFACE
