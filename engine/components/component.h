@@ -45,7 +45,6 @@ public:
     AXPEComponent(const AXPEComponent&) = delete;
     AXPEComponent& operator=(const AXPEComponent&) = delete;
 
-    EComponentKind GetKind() const { return m_kind; }
     COrvaneXPE& Engine() const { return m_engine; }
 
     /// The declared name, or a placeholder when there is none.

@@ -26,7 +26,6 @@ public:
     // These take effect at the unit's next block, and survive changes of layout.
 
     Result Bypass(bool bypass);
-    bool IsBypassed() const { return m_bypassed; }
 
     float GetGain() const { return m_gain; }
     Result SetGain(float gain);
