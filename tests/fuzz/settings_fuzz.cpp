@@ -69,7 +69,7 @@ public:
     }
 
     /// Some buffers of noise. Every sample of the output must be written.
-    Signal Play(std::size_t buffers, float amplitude, std::uint32_t seed = 1)
+    Signal Play(std::size_t buffers, float amplitude, std::uint32_t seed = 1) const
     {
         const std::size_t frames = std::max(spec.rate / 100, 480U);
         const auto inputs = static_cast<std::size_t>(std::popcount(spec.input));
