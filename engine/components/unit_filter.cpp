@@ -112,7 +112,9 @@ Result CUnitFilter::StageFormat(const CFilterDataSet& dataSet)
     // The old spectra are overwritten if there is room: fresh pages would cost more than all the transforms.
     const FormattedFilter* const old = m_streaming.Current();
     return CMemBuffer<FormattedFilter>::Allocate([&] {
-        m_partitioner = std::make_unique<CPartitioner>(filter.job.sourceRate, filter.job.specs, filter.blocks);
+        if (!m_partitioner || !m_partitioner->IsFor(filter.job.sourceRate, filter.job.specs))
+            m_partitioner = std::make_unique<CPartitioner>(filter.job.sourceRate, filter.job.specs);
+        m_partitioner->Reserve(filter.blocks);
         if (!old || old->job.specs != filter.job.specs || old->spectra.capacity() < filter.Length())
             filter.spectra.reserve(filter.Length());
     });
@@ -131,7 +133,6 @@ void CUnitFilter::Settle(EOutcome outcome)
 {
     if (outcome == EOutcome::Applied && m_streaming.Staged())
         Format();
-    m_partitioner.reset();
     m_chosen.Settle(outcome);
     m_streaming.Settle(outcome);
     AXPEComponent::Settle(outcome);

@@ -62,7 +62,7 @@ private:
     const CUnitFilterDesc& m_descriptor;
     CRevertibleT<std::uint64_t> m_chosen;        ///< as a mask of children
     CMemBuffer<FormattedFilter> m_streaming;     ///< kept while the unit is out of use, so that its return is quick
-    std::unique_ptr<CPartitioner> m_partitioner; ///< for the staged filter
+    std::unique_ptr<CPartitioner> m_partitioner; ///< likewise
 };
 
 } // namespace OrvaneXPE2

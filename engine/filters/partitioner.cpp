@@ -27,11 +27,14 @@ std::size_t CPartitioner::CountPartitions(std::size_t taps, std::uint32_t source
     return (ResampledLength(taps, sourceRate, specs) + specs.nBlockFrames - 1) / specs.nBlockFrames;
 }
 
-CPartitioner::CPartitioner(std::uint32_t sourceRate, const SBPAudioSpecs& specs, std::size_t partitions)
+CPartitioner::CPartitioner(std::uint32_t sourceRate, const SBPAudioSpecs& specs)
     : m_sourceRate(sourceRate), m_specs(specs), m_fft(specs.FrameOrder()), m_work(m_fft.WorkSize())
+{}
+
+void CPartitioner::Reserve(std::size_t partitions)
 {
-    if (sourceRate != specs.uAudioFrequency)
-        m_resampled.reserve(partitions * specs.nBlockFrames);
+    if (m_sourceRate != m_specs.uAudioFrequency)
+        m_resampled.reserve(partitions * m_specs.nBlockFrames);
 }
 
 void CPartitioner::Transform(std::span<const float> taps, std::span<float> spectra, std::size_t stride)

@@ -16,8 +16,15 @@ public:
     /// The partitions that a response of `taps` samples needs; at least 1.
     static std::size_t CountPartitions(std::size_t taps, std::uint32_t sourceRate, const SBPAudioSpecs& specs);
 
-    /// For responses of at most that many partitions. Only the constructor allocates.
-    CPartitioner(std::uint32_t sourceRate, const SBPAudioSpecs& specs, std::size_t partitions);
+    CPartitioner(std::uint32_t sourceRate, const SBPAudioSpecs& specs);
+
+    bool IsFor(std::uint32_t sourceRate, const SBPAudioSpecs& specs) const
+    {
+        return sourceRate == m_sourceRate && specs == m_specs;
+    }
+
+    /// So that `Transform` does not allocate for responses of at most that many partitions.
+    void Reserve(std::size_t partitions);
 
     /// Writes the packed spectrum of partition p at `p * stride` of `spectra`, which is zeroed and long enough.
     void Transform(std::span<const float> taps, std::span<float> spectra, std::size_t stride);
