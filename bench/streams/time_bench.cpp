@@ -74,18 +74,22 @@ Settings WholeProfile(const Settings& changes)
     return profile;
 }
 
-/// Milliseconds of the longest call of a switch: the median of the trials, in the dearer direction.
-double LongestCallMs(CRig& rig, CStream& stream, const Settings& away, const Settings& back)
+/// Milliseconds of the longest call of a switch: the median of the trials, in the dearer direction. Each trial has a
+/// new stream, opened with `away`, so that it pays for whatever memory a switch is the first to touch.
+double LongestCallMs(const Workload& workload, const Sound& sound, const Settings& away, const Settings& back)
 {
-    constexpr int kTrials = 11;
+    constexpr int kTrials = 7;
     std::vector<double> awayMs, backMs;
-    const auto longestMs = [&](const Settings& settings) {
-        rig.Change(settings);
-        return stream.PlayThroughChanges() / std::chrono::milliseconds(1);
-    };
+    CRig rig(workload);
     for (int trial = 0; trial < kTrials; ++trial) {
-        awayMs.push_back(longestMs(away));
+        rig.Change(away);
+        CStream& stream = rig.Open(sound);
+        const auto longestMs = [&](const Settings& settings) {
+            rig.Change(settings);
+            return stream.PlayThroughChanges() / std::chrono::milliseconds(1);
+        };
         backMs.push_back(longestMs(back));
+        awayMs.push_back(longestMs(away));
     }
     return std::max(Median(awayMs), Median(backMs));
 }
@@ -94,24 +98,21 @@ double LongestCallMs(CRig& rig, CStream& stream, const Settings& away, const Set
 /// the room, the device's base and the whole profile are switched.
 void MeasureSwitches(const Workload& workload, const Sound& sound)
 {
-    const Settings otherLongRoom{{kOvSet_ReverbFilterId, 5}};
     Settings own = workload.parameters;
     own.insert(own.end(), workload.switches.begin(), workload.switches.end());
 
     Sound atRate = sound;
     for (const float rateHz : {44100.0f, 48000.0f, 96000.0f, 192000.0f}) {
         atRate.format.fFramesPerSecond = rateHz;
-        CRig rig(workload);
-        CStream& stream = rig.Open(atRate);
         const auto between = [&](const Settings& away, const Settings& back) {
-            return LongestCallMs(rig, stream, away, back);
+            return LongestCallMs(workload, atRate, away, back);
         };
         PrintFigures({rateHz / 1000, between({}, {}),
                       between({{kOvSet_HpVirtualSurroundState, false}}, {{kOvSet_HpVirtualSurroundState, true}}),
                       between({{kOvSet_ReverbState, false}}, {{kOvSet_ReverbState, true}}),
-                      between(otherLongRoom, {{kOvSet_ReverbFilterId, 4}}),
+                      between({{kOvSet_ReverbFilterId, 0}}, {{kOvSet_ReverbFilterId, 4}}),
                       between({{kOvSet_Device3DDatabaseId, 1}}, {{kOvSet_Device3DDatabaseId, 0}}),
-                      between(WholeProfile(otherLongRoom), WholeProfile(own))});
+                      between(WholeProfile({}), WholeProfile(own))});
     }
 }
 
@@ -125,6 +126,7 @@ void MeasureSideBySide(const Workload& workload, const Sound& sound)
     std::vector<double> percents(kStreams);
     std::latch start(kStreams);
     std::vector<std::jthread> threads;
+    threads.reserve(kStreams);
     for (double& percent : percents) {
         threads.emplace_back([&start, &percent, &stream = rig.Open(sound)] {
             start.arrive_and_wait();

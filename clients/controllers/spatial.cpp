@@ -7,6 +7,8 @@
 #include "engine/processors/spatial/dynamic_3d_fir.h"
 #include "foundation/log.h"
 
+#include <algorithm>
+
 namespace OrvaneClients {
 namespace {
 
@@ -66,12 +68,16 @@ CSpatialStageController::CSpatialStageController(CXPEClientRender& client, ESpat
 
 Result CSpatialStageController::SetNeutral()
 {
+    m_isOpening = true;
     RETURN_IF_FAILED(m_lowPass.Bypass(true));
     return WriteFilters(m_lowPass, {kSubwooferLowPass, kSubwooferLowPass});
 }
 
 Result CSpatialStageController::Apply()
 {
+    if (std::exchange(m_isOpening, false) && IsLikelyToNeedMemory())
+        Ignore(CatchOutOfMemory("CSpatialStageController::ReserveMemory", [this] { return ReserveMemory(); }));
+
     // A step that fails stops no other: when its setting is put right, only that step is taken again.
     return FirstFailure(
         {UpdateChannelPosition(), UpdateReverbDelay(), UpdateReverbGain(), UpdateReverbFilters(), UpdateSections()});
@@ -139,13 +145,17 @@ Result CSpatialStageController::UpdateReverbGain()
     return m_reverb.SetGain(DbToLinear(factor * gainDb));
 }
 
+Result CSpatialStageController::ReadStates()
+{
+    return FirstFailure({m_settings.Read(kOvSet_SpkVirtualSurroundState, m_speakerSurroundState),
+                         m_settings.Read(kOvSet_HpVirtualSurroundState, m_headphoneSurroundState),
+                         m_settings.Read(kOvSet_StereoWideningState, m_wideningState),
+                         m_settings.Read(kOvSet_ReverbState, m_reverbState)});
+}
+
 Result CSpatialStageController::UpdateSections()
 {
-    const Result read = FirstFailure({m_settings.Read(kOvSet_SpkVirtualSurroundState, m_speakerSurroundState),
-                                      m_settings.Read(kOvSet_HpVirtualSurroundState, m_headphoneSurroundState),
-                                      m_settings.Read(kOvSet_StereoWideningState, m_wideningState),
-                                      m_settings.Read(kOvSet_ReverbState, m_reverbState)});
-
+    const Result read = ReadStates();
     const bool onSpeakers = m_render.VirtualSurroundSetting() == kOvSet_SpkVirtualSurroundState;
     const bool hasSurround = IsProcessing() && (onSpeakers ? m_speakerSurroundState : m_headphoneSurroundState);
     const bool isStereoSource = m_client.InputMask() == Common::kLayoutStereo;
@@ -193,19 +203,53 @@ Result CSpatialStageController::UpdateReverbFilters()
     if (room == m_room)
         return m_client.ResetEngine();
 
-    std::array<Common::AlignedVector<float>, 2> taps;
-    RETURN_IF_FAILED(UnpackEmbeddedDataSet(*GetEmbeddedDataSet(room, 0), taps[0]));
-    RETURN_IF_FAILED(UnpackEmbeddedDataSet(*GetEmbeddedDataSet(room, 1), taps[1]));
-
-    m_room.reset();
-    const auto install = [&](std::u16string_view dataSet, std::size_t side) {
-        return m_reverb.FindByPath<OrvaneXPE2::CFilterDataSet>(dataSet)->SetTaps(std::move(taps[side]));
-    };
-    RETURN_IF_FAILED(m_client.Engine().Reconfigure([&] {
-        return FirstFailure({install(u"reverb_left/reverbL/FIRBase", 0), install(u"reverb_right/reverbR/FIRBase", 1)});
+    RETURN_IF_FAILED(InstallTaps([room](std::int32_t side, Common::AlignedVector<float>& taps) {
+        return UnpackEmbeddedDataSet(*GetEmbeddedDataSet(room, side), taps);
     }));
     m_room = room;
     return Result::Ok;
+}
+
+template <class Fill>
+Result CSpatialStageController::InstallTaps(Fill fill)
+{
+    const auto install = [&](std::int32_t side, std::u16string_view path) {
+        auto& dataSet = *m_reverb.FindByPath<OrvaneXPE2::CFilterDataSet>(path);
+        Common::AlignedVector<float> taps = dataSet.TakeSpareTaps();
+        RETURN_IF_FAILED(fill(side, taps));
+        return dataSet.SetTaps(std::move(taps));
+    };
+    m_room.reset();
+    return m_client.Engine().Reconfigure([&] {
+        RETURN_IF_FAILED(install(0, u"reverb_left/reverbL/FIRBase"));
+        return install(1, u"reverb_right/reverbR/FIRBase");
+    });
+}
+
+/// All but the plain stereo streams, of which a machine has many, and which must stay small.
+bool CSpatialStageController::IsLikelyToNeedMemory()
+{
+    if (m_stages == ESpatialStages::DownmixOnly)
+        return false;
+    std::int32_t room = 0;
+    Ignore(FirstFailure({ReadStates(), m_settings.Read(kOvSet_ReverbFilterId, room)}));
+    return m_speakerSurroundState || m_headphoneSurroundState || m_reverbState || room != 0 ||
+           OrvaneXPE2::CountBits(m_client.InputMask()) > 2;
+}
+
+/// The first touch of the megabytes that a long room takes would make an audio call late. So, while the stream opens,
+/// the dearest case is laid out once; units keep their large buffers when they go out of use.
+Result CSpatialStageController::ReserveMemory()
+{
+    const auto longestSilence = [](std::int32_t /*side*/, Common::AlignedVector<float>& taps) {
+        taps.assign(std::ranges::max(kEmbeddedRoomTaps), 0.0f);
+        return Result::Ok;
+    };
+    // Twice, since a data set has two buffers that take turns.
+    RETURN_IF_FAILED(InstallTaps(longestSilence));
+    RETURN_IF_FAILED(InstallTaps(longestSilence));
+    return m_client.Engine().Reconfigure(
+        [this] { return SwitchSections(m_client.OutputMask() == Common::kLayoutStereo, true); });
 }
 
 } // namespace OrvaneClients

@@ -25,9 +25,17 @@ private:
     Result UpdateChannelPosition();
     Result UpdateReverbDelay();
     Result UpdateReverbGain();
+    Result ReadStates();
     Result UpdateSections();
     Result SwitchSections(bool isSpatial, bool hasReverb);
     Result UpdateReverbFilters();
+
+    /// Has `fill` write the taps of the left and the right side, and installs both.
+    template <class Fill>
+    Result InstallTaps(Fill fill);
+
+    bool IsLikelyToNeedMemory();
+    Result ReserveMemory();
 
     const CXPEClientRender& m_render;
     ESpatialStages m_stages;
@@ -43,6 +51,7 @@ private:
     bool m_reverbState = false;
 
     std::optional<std::int32_t> m_room; ///< the one that is installed
+    bool m_isOpening = true;            ///< nothing has been applied at this rate yet
 };
 
 } // namespace OrvaneClients

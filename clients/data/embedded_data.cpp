@@ -2,6 +2,7 @@
 
 #include "clients/data/packed_files.h"
 
+#include <utility>
 #include <zlib.h>
 
 namespace OrvaneClients {
@@ -39,7 +40,7 @@ const EmbeddedDataSet* Find(std::span<const EmbeddedDataSet> records, std::int32
 template <class T>
 Result Unpack(const EmbeddedDataSet& dataSet, Common::AlignedVector<T>& unpacked)
 {
-    Common::AlignedVector<T> block;
+    Common::AlignedVector<T> block = std::exchange(unpacked, {});
     RETURN_IF_FAILED(CatchOutOfMemory(kUnpackContext, [&] { block.resize(dataSet.unpackedSize / sizeof(T)); }));
 
     auto size = static_cast<uLongf>(block.size() * sizeof(T));

@@ -30,7 +30,8 @@ const EmbeddedDataSet* GetEmbeddedBase(std::int32_t baseId);
 /// Side 0 is a room's left response, any other its right. Null for an id out of range.
 const EmbeddedDataSet* GetEmbeddedDataSet(std::int32_t roomId, std::int32_t side);
 
-/// Inflates a room into its taps, or a base into its chunks. A failure leaves the vector as it was.
+/// Inflates a room into its taps, or a base into its chunks, in the storage that the vector has if that is large
+/// enough. A failure leaves it empty.
 Result UnpackEmbeddedDataSet(const EmbeddedDataSet& dataSet, Common::AlignedVector<float>& taps);
 Result UnpackEmbeddedDataSet(const EmbeddedDataSet& dataSet, Common::AlignedVector<std::byte>& bytes);
 

@@ -87,7 +87,7 @@ Result CStageSection::TraceChan(std::size_t channel, ESignalType type, bool& rou
     return Result::Ok;
 }
 
-Result CStageSection::Prepare(SharedNeeds& needs)
+Result CStageSection::Prepare(SharedNeeds& needs) const
 {
     for (const std::size_t index : CSetBits(m_usedUnits))
         RETURN_IF_FAILED(GetUnit(index).Prepare(needs));
@@ -101,13 +101,13 @@ void CStageSection::Settle(EOutcome outcome)
     AXPEComponent::Settle(outcome);
 }
 
-void CStageSection::Connect(const StageConnections& connections)
+void CStageSection::Connect(const StageConnections& connections) const
 {
     for (const std::size_t index : CSetBits(m_usedUnits))
         GetUnit(index).Connect(connections);
 }
 
-void CStageSection::ProcessBlock(Common::CBenchmark::Reading& lap)
+void CStageSection::ProcessBlock(Common::CBenchmark::Reading& lap) const
 {
     for (const std::size_t index : CSetBits(m_usedUnits))
         GetUnit(index).ProcessBlock(lap);

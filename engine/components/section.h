@@ -39,9 +39,9 @@ public:
 
     void TraceBegin();
     Result TraceChan(std::size_t channel, ESignalType type, bool& routed);
-    Result Prepare(SharedNeeds& needs);
-    void Connect(const StageConnections& connections);
-    void ProcessBlock(Common::CBenchmark::Reading& lap);
+    Result Prepare(SharedNeeds& needs) const;
+    void Connect(const StageConnections& connections) const;
+    void ProcessBlock(Common::CBenchmark::Reading& lap) const;
 
 private:
     Result HandleProperty(EProperty property, const PropertyValue& value) override;

@@ -19,6 +19,7 @@ class CRevertibleT {
 public:
     const T& operator*() const { return m_value; }
     const T* operator->() const { return &m_value; }
+    const T& Applied() const { return m_applied; }
 
     void Set(const T& value) { m_value = value; }
     void Initialize(const T& value) { m_value = m_applied = value; }

@@ -217,8 +217,8 @@ void CSectionUnit::DumpProperties(CDumpWriter& writer) const
     writer.Mask(u"Inputs", m_routedInputs);
     writer.Mask(u"Outputs", m_routedOutputs);
     writer.Value(u"Gain", m_gain);
-    if (m_settings.HasSettings())
-        writer.Value(u"UserSettings", m_settings.View().data, *m_settings.View().type);
+    if (const UserSettingsView settings = m_settings.View(); settings.type)
+        writer.Value(u"UserSettings", settings.data, *settings.type);
 }
 
 } // namespace OrvaneXPE2

@@ -63,6 +63,15 @@ Result CFilterDataSet::HandleProperty(EProperty /*property*/, const PropertyValu
     return Result::Ok;
 }
 
+void CFilterDataSet::Settle(EOutcome outcome)
+{
+    // A filter that was made from the old taps has no more use for them than to tell that they are the old ones.
+    const auto& old = m_source.Applied().taps;
+    if (outcome == EOutcome::Applied && old && old != m_source->taps)
+        m_spareTaps = std::move(*old);
+    m_source.Settle(outcome);
+}
+
 FormatJob CFilterDataSet::Job() const
 {
     return {*m_source, m_descriptor.frequency, Engine().Layout().specs};

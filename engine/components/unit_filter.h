@@ -18,6 +18,9 @@ public:
     Result SetTaps(Common::AlignedVector<float> taps);
     Result SetBase(std::shared_ptr<const AIR3DBase> base);
 
+    /// The storage of the taps that were last replaced, to fill with the next: its pages have been touched already.
+    Common::AlignedVector<float> TakeSpareTaps() { return std::exchange(m_spareTaps, {}); }
+
     const CFilterDataSetDesc& Descriptor() const { return m_descriptor; }
 
     /// The formatting of the current content for the engine's layout.
@@ -27,10 +30,11 @@ private:
     Result SetData(const FilterSource& source);
 
     Result HandleProperty(EProperty property, const PropertyValue& value) override;
-    void Settle(EOutcome outcome) override { m_source.Settle(outcome); }
+    void Settle(EOutcome outcome) override;
 
     const CFilterDataSetDesc& m_descriptor;
     CRevertibleT<FilterSource> m_source;
+    Common::AlignedVector<float> m_spareTaps;
 };
 
 class CUnitFilter final : public AXPEComponent {

@@ -9,10 +9,10 @@ namespace OrvaneXPE2 {
 /// What a processor kind needs of its unit's filter.
 enum class EFilterData { None = 0, Partitions = 1, Base3D = 2 };
 
-/// The content of a data set: the taps of a response, or a base. Never changed once made, so that its identity
-/// serves as its version.
+/// The content of a data set: the taps of a response, or a base. Never changed while it is the data set's, so that
+/// its identity serves as its version.
 struct FilterSource {
-    std::shared_ptr<const Common::AlignedVector<float>> taps;
+    std::shared_ptr<Common::AlignedVector<float>> taps;
     std::shared_ptr<const AIR3DBase> base;
 
     bool operator==(const FilterSource&) const = default;

@@ -50,7 +50,7 @@ public:
     /// Floats in one partition of the spectra table.
     virtual std::size_t GetPartitionLength() const = 0;
 
-    /// Fills a zeroed table of all partitions. May allocate.
+    /// Fills a zeroed table of all partitions.
     virtual void BuildSpectraTable(CPartitioner& partitioner, std::span<float> table) const = 0;
 
     /// Gives each output its channel of the base; without a stream mask the outputs are the base's own channels.

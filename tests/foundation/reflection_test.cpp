@@ -145,9 +145,9 @@ TEST(Reflection, MembersAndTheElementsOfAVectorAreReachedFromAnAddress)
 
 TEST(Reflection, FirstUseIsSafeOnManyThreadsAndNeedsNoHeap)
 {
-    std::vector<std::jthread> threads;
-    for (int i = 0; i < 4; ++i) {
-        threads.emplace_back([] {
+    std::array<std::jthread, 4> threads;
+    for (std::jthread& thread : threads) {
+        thread = std::jthread([] {
             const Testing::CHeapProbe heap;
             const CTypeInfo& type = TypeOf<Pair<Variant{99}>[3]>();
             EXPECT_TRUE(type.GetElementType()->GetMembers()[1].GetName() == u"b");

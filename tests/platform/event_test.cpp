@@ -56,7 +56,7 @@ TEST_F(Event, ADuplicateSharesTheSignalAndOutlivesItsSource)
     EXPECT_TRUE(first.Wait(0ms));
 
     first.Set();
-    const EventHandle stale = first.Handle();
+    EventHandle stale = first.Handle();
     first.Close();
     EXPECT_TRUE(second.Wait(0ms));
 

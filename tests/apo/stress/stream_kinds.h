@@ -30,7 +30,7 @@ inline constexpr StreamKind kStreamKinds[] = {
 /// The positive number in that environment variable, with which a run by hand is made longer; else `usual`.
 inline std::size_t SizeFromEnvironment(const char* name, std::size_t usual)
 {
-    const char* text = std::getenv(name);
+    const char* text = std::getenv(name); // NOLINT(concurrency-mt-unsafe): nothing sets the environment
     const std::size_t size = text ? std::strtoul(text, nullptr, 10) : 0;
     return size != 0 ? size : usual;
 }
