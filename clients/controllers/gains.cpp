@@ -52,8 +52,8 @@ CInputGainController::CInputGainController(CXPEClientRenderGlobal& client)
 COutputGainController::COutputGainController(CXPEClientRenderGlobal& client)
     : ADeviceGainController(client, u"outputGain_stage/gain", kOvSet_MasterOutputGainDB, &client)
 {
-    // The longest optimisation filter spans eight blocks, and with linear phase delays by four.
-    m_section.GetUnit().DelayGainRises(kBlocksInFlight + 4);
+    // The longest optimisation filter spans eight blocks.
+    m_section.GetUnit().DelayGainRises(kBlocksInFlight + 8);
 }
 
 CChannelGainController::CChannelGainController(CXPEClient& client)
