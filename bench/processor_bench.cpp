@@ -190,6 +190,7 @@ Result Measure(benchmark::State& state, const Case& row, const FilterData& data)
     RETURN_IF_FAILED(ASignalBlockProcessor::GetSBP(static_cast<std::uint64_t>(row.kind), processor));
     const CTestEngine engine(BuildGraph(row, processor->Properties(), data), {row.inputs, row.outputs});
     RETURN_IF_FAILED(engine.Status());
+    engine->TimeUnits(true);
     CSectionUnit& unit = engine.Unit();
     if (row.configure)
         RETURN_IF_FAILED(row.configure(unit));

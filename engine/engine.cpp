@@ -294,9 +294,9 @@ void COrvaneXPE::Process(const float* input, std::size_t frames, float* output)
 
 void COrvaneXPE::ProcessBlock()
 {
-    Common::CBenchmark::Reading lap = m_stopwatch.Start();
+    m_stopwatch.Start();
     for (const std::size_t index : ChainedStages())
-        Stage(index).ProcessBlock(lap);
+        Stage(index).ProcessBlock();
     m_clock.samples += m_layout->specs.nBlockFrames;
     ++m_clock.blocks;
     Ignore(m_stopwatch.Stop());

@@ -63,6 +63,10 @@ public:
     /// is any sample that is not finite. It makes no heap call and takes no lock.
     void Process(const float* input, std::size_t frames, float* output);
 
+    /// Runs each unit's stopwatch too, not only the engine's. Off at first: reading the counter that often can cost a
+    /// light chain a tenth of its time.
+    void TimeUnits(bool timesUnits) { m_timesUnits = timesUnits; }
+
     void Reset() override;
     void Flush() override;
 
@@ -112,6 +116,7 @@ private:
 
     StreamClock m_clock;
     Common::CBenchmark m_stopwatch;
+    bool m_timesUnits = false;
 };
 
 } // namespace OrvaneXPE2

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <utility>
 
 namespace Common {
 namespace {
@@ -32,24 +31,18 @@ void CBenchmark::Statistics::Add(std::int64_t interval)
     ++count;
 }
 
-CBenchmark::Reading CBenchmark::Start()
+void CBenchmark::Start()
 {
-    return m_start = Platform::PerformanceCounter();
+    m_start = Platform::PerformanceCounter();
 }
 
 Result CBenchmark::Stop()
 {
-    Reading reading = m_start;
-    return Lap(reading);
-}
-
-Result CBenchmark::Lap(Reading& reading)
-{
-    const Reading start = std::exchange(reading, Platform::PerformanceCounter());
-    if (!start || !reading)
+    const std::optional<std::int64_t> stop = Platform::PerformanceCounter();
+    if (!m_start || !stop)
         return ReportError("Common::CBenchmark::ErrFromBenchRes", Result::ThirdPartyError);
     RETURN_IF_FAILED(LazyInit());
-    m_statistics.Add(*reading - *start);
+    m_statistics.Add(*stop - *m_start);
     return Result::Ok;
 }
 

@@ -20,22 +20,15 @@ public:
         void Add(std::int64_t interval);
     };
 
-    /// Of the counter; nothing if it could not be read.
-    using Reading = std::optional<std::int64_t>;
-
-    Reading Start();
+    void Start();
 
     /// Adds the interval since `Start` to the statistics, which a failure leaves as they were.
     Result Stop();
 
-    /// For one of several pieces of work in a row, at half the readings: adds the interval since `reading`, and renews
-    /// that for the next piece.
-    Result Lap(Reading& reading);
-
     const Statistics& GetStatistics() const { return m_statistics; }
 
 private:
-    Reading m_start;
+    std::optional<std::int64_t> m_start;
     Statistics m_statistics;
 };
 

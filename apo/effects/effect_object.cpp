@@ -4,6 +4,7 @@
 #include "apo/effects/pass_through.h"
 #include "apo/module.h"
 #include "foundation/log.h"
+#include "foundation/signal/vector_ops.h"
 #include "foundation/wave_format.h"
 #include "platform/clock.h"
 #include "platform/com/media_type.h"
@@ -260,7 +261,7 @@ void AEffectObject::ProcessSound(const float* input, float* output, std::uint32_
         return;
 
     const std::span copy(m_scratch.data(), std::size_t{frames} * connections.input.dwSamplesPerFrame);
-    std::copy_n(input, copy.size(), copy.begin());
+    SignalPrimitives::Copy({input, copy.size()}, copy);
     if (isActive)
         Ignore(m_client->Process(output, copy.data(), frames));
     else

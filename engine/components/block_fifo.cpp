@@ -44,7 +44,8 @@ std::size_t CBlockFifo::Exchange(const float*& input, float*& output, std::size_
     }
 
     const std::size_t stride = m_outputChannels.size();
-    output = std::copy_n(&m_output[m_position * stride], count * stride, output);
+    Copy(std::span(m_output).subspan(m_position * stride), {output, count * stride});
+    output += count * stride;
     m_position += count;
     return count;
 }

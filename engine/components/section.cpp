@@ -107,10 +107,10 @@ void CStageSection::Connect(const StageConnections& connections) const
         GetUnit(index).Connect(connections);
 }
 
-void CStageSection::ProcessBlock(Common::CBenchmark::Reading& lap) const
+void CStageSection::ProcessBlock() const
 {
     for (const std::size_t index : CSetBits(m_usedUnits))
-        GetUnit(index).ProcessBlock(lap);
+        GetUnit(index).ProcessBlock();
 }
 
 void CStageSection::DumpProperties(CDumpWriter& writer) const

@@ -41,7 +41,7 @@ public:
     Result TraceChan(std::size_t channel, ESignalType type, bool& routed);
     Result Prepare(SharedNeeds& needs) const;
     void Connect(const StageConnections& connections) const;
-    void ProcessBlock(Common::CBenchmark::Reading& lap) const;
+    void ProcessBlock() const;
 
 private:
     Result HandleProperty(EProperty property, const PropertyValue& value) override;

@@ -115,12 +115,12 @@ ChannelTable CXPEStage::Connect(const ChannelTable& inputs, const CWorkArea& wor
     return outputs;
 }
 
-void CXPEStage::ProcessBlock(Common::CBenchmark::Reading& lap)
+void CXPEStage::ProcessBlock()
 {
     for (const std::size_t channel : CSetBits(m_routing.outputs))
         m_flags[channel] = {};
     for (const std::size_t index : CSetBits(m_routing.usedSections))
-        Section(index).ProcessBlock(lap);
+        Section(index).ProcessBlock();
 }
 
 void CXPEStage::DumpProperties(CDumpWriter& writer) const

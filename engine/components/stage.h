@@ -33,7 +33,7 @@ public:
     /// Connects the units to the channels of `inputs`, and gives the channels that leave the stage.
     ChannelTable Connect(const ChannelTable& inputs, const CWorkArea& workArea);
 
-    void ProcessBlock(Common::CBenchmark::Reading& lap);
+    void ProcessBlock();
 
     /// For the units: follows a channel that one of them could write down the rest of the chain.
     Result TraceOutput(std::size_t channel, ESignalType type, bool& routed);

@@ -192,8 +192,10 @@ void CSectionUnit::Flush()
     Processor().Flush(SBPKernelContext(m_bindings));
 }
 
-void CSectionUnit::ProcessBlock(Common::CBenchmark::Reading& lap)
+void CSectionUnit::ProcessBlock()
 {
+    if (Engine().m_timesUnits)
+        m_stopwatch.Start();
     const SBPKernelContext context(m_bindings);
     std::vector<CInputHistory>& histories = m_memory.Current()->histories;
     for (std::size_t port = 0; port < histories.size(); ++port)
@@ -204,7 +206,8 @@ void CSectionUnit::ProcessBlock(Common::CBenchmark::Reading& lap)
         Processor().ProcessBypassed(context);
     else
         Processor().Process(context);
-    Ignore(m_stopwatch.Lap(lap));
+    if (Engine().m_timesUnits)
+        Ignore(m_stopwatch.Stop());
 }
 
 void CSectionUnit::DumpProperties(CDumpWriter& writer) const

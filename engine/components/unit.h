@@ -62,7 +62,7 @@ public:
     Result TraceChan(std::size_t channel, ESignalType outputType, bool& routed);
     Result Prepare(SharedNeeds& needs);
     void Connect(const StageConnections& connections);
-    void ProcessBlock(Common::CBenchmark::Reading& lap);
+    void ProcessBlock();
 
 private:
     bool IsRunning() const { return m_memory.Current() && !m_memory.Current()->IsRetired(); }
