@@ -27,7 +27,7 @@ bool IsChange(ValueType storedType, const SettingValue& stored, ValueType type, 
     if (!IsScalar(storedType))
         return true;
     if (!IsScalar(type))
-        return value.count != 0 || std::bit_cast<std::uintptr_t>(value.data) != stored.bits;
+        return value.count != 0 || reinterpret_cast<std::uintptr_t>(value.data) != stored.bits;
     const std::uint32_t width = type == ValueType::Boolean ? 0xFF : 0xFFFFFFFF;
     return (stored.bits & width) != value.bits;
 }

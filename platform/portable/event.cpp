@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cerrno>
 #include <optional>
 #include <span>
@@ -21,12 +20,12 @@ using Clock = std::chrono::steady_clock;
 // Handles are descriptors plus one, so that the null handle is the invalid descriptor.
 int ToDescriptor(EventHandle event)
 {
-    return static_cast<int>(std::bit_cast<std::intptr_t>(event) - 1);
+    return static_cast<int>(reinterpret_cast<std::intptr_t>(event) - 1);
 }
 
 EventHandle ToHandle(int descriptor)
 {
-    return std::bit_cast<EventHandle>(std::intptr_t{descriptor} + 1);
+    return reinterpret_cast<EventHandle>(std::intptr_t{descriptor} + 1);
 }
 
 int MillisecondsUntil(Clock::time_point deadline)
