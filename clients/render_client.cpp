@@ -151,7 +151,7 @@ Result CXPEClientRender::InstallBaseOf(AOrvaneSettingsBase& device)
     RETURN_IF_FAILED(device.ReadSetting(kOvSet_Device3DDatabaseId, id));
     if (!GetEmbeddedBase(id)) {
         Ignore(ReportError("OrvaneSettings::Bin3DBaseDatabase::Long2EBin3DBaseId", Result::OutOfBounds,
-                           u"Bin3DBase Id: %ld not in [0,%d]", id, kEmbeddedBaseCount - 1));
+                           u"Bin3DBase Id: %l not in [0,%d]", id, kEmbeddedBaseCount - 1));
         id = 0;
     }
     return id == m_embeddedBase ? ResetEngine() : InstallEmbeddedBase(id);
