@@ -9,8 +9,15 @@ namespace {
 
 constexpr std::string_view kContext = "CXPEClient::SetFormat";
 
+/// The graphs keep the speaker bits above these for channels of their own.
+constexpr std::uint16_t kMostChannels = 8;
+
 Result GetBoundMask(const WAVEFORMATEXTENSIBLE& format, bool bindsSideAsBack, ChannelMask& mask)
 {
+    if (format.Format.nChannels > kMostChannels)
+        return ReportError(kContext, Result::OutOfBounds, u"%u channels are more than %u", format.Format.nChannels,
+                           kMostChannels);
+
     mask = format.dwChannelMask;
     if (mask == 0)
         RETURN_IF_FAILED(Common::GetDefaultChannelMask(format.Format.nChannels, mask));
