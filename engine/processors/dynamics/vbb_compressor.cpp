@@ -7,6 +7,7 @@
 #include "foundation/signal/vector_ops.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace OrvaneXPE2::SBP::VBBCompressor {
 namespace {
@@ -39,8 +40,10 @@ struct UnitInstanceData {
     void Bend(std::span<const float> frame, std::span<float> bent) const
     {
         const float meanSquare = std::max(SumOfSquares(frame) / static_cast<float>(frame.size()), kAmplitudeFloor);
+        // A level that is not a number, or beyond any float, would bend the frame into garbage.
         const float normalisation = normalRms / std::sqrt(meanSquare);
-        Scale(frame, normalisation * floorGain > 1 ? 1 : normalisation, bent);
+        const bool isKept = std::isfinite(normalisation) && !(normalisation * floorGain > 1);
+        Scale(frame, isKept ? normalisation : 1, bent);
         Polynomial(bent, kBendingGain, bent);
         Multiply(frame, bent, bent);
     }

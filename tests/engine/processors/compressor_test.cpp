@@ -170,28 +170,44 @@ TEST(Compressors, RecoverFromAbsurdSamplesAndSettings)
         {4, {{{kAbsurd}, {kCurve, kInfinity, kInfinity}}}, {1e-30f, 1, kInfinity}});
 }
 
+/// The frame through the series of (1 - e^-y) / (1 - e^-1), at `scale` times its level.
+Samples Bent(Samples frame, double scale)
+{
+    for (double& sample : frame) {
+        const double y = sample * scale;
+        double power = 1, z = 0;
+        for (const double coefficient : {1.582, -0.791, 0.2637, -0.0659, 0.0132, -0.0022, 0.0003})
+            z += coefficient * (power *= y);
+        sample = z / scale;
+    }
+    return frame;
+}
+
+double UnwindowedPower(const Samples& frame, std::size_t /*channel*/, std::size_t /*block*/)
+{
+    return Energy(frame) / (4 * kBlock);
+}
+
 TEST(VBBCompressor, BendsNormalisedFramesLikeItsModel)
 {
     const VBBCompressor::UserSettings cases[] = {{}, {{-6, -30}, {kCurve}, {kGate}, {0.5f}}};
     for (const VBBCompressor::UserSettings& settings : cases) {
-        const auto bent = [&](Samples frame) {
-            double scale =
+        const auto bent = [&](const Samples& frame) {
+            const double scale =
                 std::pow(10, settings.vbb.fNormdB / 20) / std::sqrt(std::max(Energy(frame) / (2 * kBlock), 0x1p-23));
-            if (ToDb(scale) > -settings.vbb.fFloordB)
-                scale = 1;
-            for (double& sample : frame) {
-                const double y = sample * scale;
-                double power = 1, z = 0;
-                for (const double coefficient : {1.582, -0.791, 0.2637, -0.0659, 0.0132, -0.0022, 0.0003})
-                    z += coefficient * (power *= y);
-                sample = z / scale;
-            }
-            return frame;
+            return Bent(frame, ToDb(scale) > -settings.vbb.fFloordB ? 1 : scale);
         };
-        const auto powerOf = [](const Samples& frame, std::size_t, std::size_t) {
-            return Energy(frame) / (4 * kBlock);
-        };
-        ExpectDynamics(EProcessorKind::VBBCompressor, settings, Staircase(2, kBlocks), bent, powerOf);
+        ExpectDynamics(EProcessorKind::VBBCompressor, settings, Staircase(2, kBlocks), bent, UnwindowedPower);
+    }
+}
+
+TEST(VBBCompressor, BendsFramesAsTheyAreForANormalLevelThatIsNoNumber)
+{
+    // The second level is beyond any float, and no frame is too quiet for it.
+    for (const VBBCompressor::VBBSettings vbb : {VBBCompressor::VBBSettings{kNaN, -60}, {1e30f, -1000}}) {
+        ExpectDynamics(
+            EProcessorKind::VBBCompressor, VBBCompressor::UserSettings{vbb, {kCurve}}, Staircase(2, kBlocks),
+            [](const Samples& frame) { return Bent(frame, 1); }, UnwindowedPower);
     }
 }
 
@@ -241,19 +257,25 @@ TEST(Compressors, RefuseBadSettings)
     ExpectRefused<Compressor::UserSettings>(EProcessorKind::Compressor,
                                             {{{{{.fRatio = -0.1f}}}, curve},
                                              {{{{.fRelease = kNaN}}}, curve},
+                                             {{{{.fRatio = kNaN}}}, curve},
                                              {{.noiseGate = {.fAttack = -1}}, "Invalid Noise Gate settings"},
+                                             {{.noiseGate = {.fRelease = kNaN}}, "Invalid Noise Gate settings"},
                                              {{.limiter = {kNaN}}, "Invalid Limiter settings"}});
     ExpectRefused<VBBCompressor::UserSettings>(EProcessorKind::VBBCompressor,
-                                               {{{.limiter = {-1}}, "Invalid Limiter settings"}});
+                                               {{{.limiter = {-1}}, "Invalid Limiter settings"},
+                                                {{.compressor = {{.fAttack = kNaN}}}, curve},
+                                                {{.noiseGate = {{.fAttack = kNaN}}}, "Invalid Noise Gate settings"}});
     ExpectRefused<MBCompressor::UserSettings>(EProcessorKind::MBCompressor, {{{0}, "Invalid number of bands"},
                                                                              {{9}, "Invalid number of bands"},
                                                                              {{2, {{{}, {{.fAttack = -1}}}}}, curve},
                                                                              {{1, {{{{}, 1, 0}}}}, curve},
+                                                                             {{1, {{{{}, kNaN, 1}}}}, curve},
                                                                              {{3, {}, {500, 400}}, bounds},
                                                                              {{2, {}, {0}}, bounds},
                                                                              {{2, {}, {kNaN}}, bounds}});
-    ExpectRefused<VirtualBassBoost::UserSettings>(EProcessorKind::VirtualBassBoost,
-                                                  {{{0, 2}, bass}, {{kNaN, 2}, bass}, {{1, -1}, bass}, {{1, 1}, bass}});
+    ExpectRefused<VirtualBassBoost::UserSettings>(
+        EProcessorKind::VirtualBassBoost,
+        {{{0, 2}, bass}, {{kNaN, 2}, bass}, {{1, -1}, bass}, {{1, kNaN}, bass}, {{1, 1}, bass}});
 }
 
 TEST(OneToOneKinds, RefuseMoreInputsThanOutputs)
