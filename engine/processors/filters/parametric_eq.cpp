@@ -8,6 +8,7 @@
 #include "foundation/signal/vector_ops.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace OrvaneXPE2::SBP::ParametricEQ {
 namespace {
@@ -132,6 +133,8 @@ Result UserSettings::Validate(const SBPLayoutHead& head) const
     for (const UserGain& point : userGains) {
         if (!(point.fFrequency > 0))
             return ReportError(kContext, Result::InvalidParameter, u"%f is not a valid frequency", point.fFrequency);
+        if (!std::isfinite(point.fGaindB)) // it would spread over the whole curve
+            return ReportError(kContext, Result::InvalidParameter, u"%f is not a valid gain", point.fGaindB);
     }
     for (const UserGain& point : userGains) {
         if (std::ranges::count(userGains, point.fFrequency, &UserGain::fFrequency) > 1)

@@ -124,7 +124,9 @@ TEST(ParametricEQ, RefusesBadPoints)
     const std::pair<Points, const char*> cases[] = {{Points(4), "Too many points"},
                                                     {{{50}, {50}, {0}}, "0.000000 is not a valid frequency"},
                                                     {{{50}, {NAN}}, "is not a valid frequency"},
-                                                    {{{50}, {60}, {50}}, "frequency 50.000000 appears more than once"}};
+                                                    {{{50}, {60}, {50}}, "frequency 50.000000 appears more than once"},
+                                                    {{{50, NAN}}, "is not a valid gain"},
+                                                    {{{50}, {60, -INFINITY}}, "is not a valid gain"}};
     CLogCapture log;
     const ParametricEQ::StaticSettings statics{.nMaxPoints = 3};
     const CTestEngine engine(
