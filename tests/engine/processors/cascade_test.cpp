@@ -134,6 +134,8 @@ TEST(CascadeKinds, RefuseBadUserSettings)
         {kTwoTaps, {.aTaps = {{}, {.a1 = kNaN}}}, "Invalid BiQuad taps"},
         {kTwoParameters, {.aParameters = {kBass, {BiQuadType{10}}}}, "Unknown bi-quad type"},
         {kTwoParameters, {.aParameters = {kBass, {BiQuadType::Notch, 24000}}}, "out of supported range"},
+        {kTwoParameters, {.aParameters = {kBass, {BiQuadType::Notch, kNaN}}}, "out of supported range"},
+        {kTwoParameters, {.aParameters = {{BiQuadType::Peaking, 100, 1, kNaN}, kBass}}, "out of supported range"},
     };
     for (const auto& [statics, settings, message] : biQuads) {
         const CTestEngine engine(OneUnit(EProcessorKind::BiQuad, &statics));
