@@ -105,16 +105,21 @@ TEST(MBCompressor, FollowsItsModelThroughRewritesAndABypass)
 
 TEST(MBCompressor, BandsSumFlatAtEveryRateEvenWithCrossoversThatItCannotHold)
 {
-    const UserSettings settings{6, {}, {1e-6f, 2000, 4000, 8000, 16000}};
-    for (const std::uint32_t rate : {4000, 8000, 16000, 22050, 32000, 44100, 192000}) {
-        const CTestEngine engine(OneUnit(EProcessorKind::MBCompressor), {0x1, 0x1});
-        ASSERT_OK(engine.Unit().WriteUserSettings(settings));
-        engine.Run({Noise(4 * kBlock, 1)});
-        ASSERT_OK(engine->ChangeFrequency(rate));
+    // The defaults' top crossover lies above half of the lowest rates.
+    const UserSettings cases[] = {{}, {6, {}, {1e-6f, 2000, 4000, 8000, 16000}}};
+    for (const auto& [settings, bypassed] : {std::pair{cases[0], false}, {cases[0], true}, {cases[1], false}}) {
+        for (const std::uint32_t rate : {4000, 8000, 12000, 16000, 22050, 32000, 44100, 192000}) {
+            const CTestEngine engine(OneUnit(EProcessorKind::MBCompressor), {0x1, 0x1});
+            ASSERT_OK(engine.Unit().WriteUserSettings(settings));
+            ASSERT_OK(engine.Unit().Bypass(bypassed));
+            engine.Run({Noise(4 * kBlock, 1)});
+            ASSERT_OK(engine->ChangeFrequency(rate));
 
-        const Signal response = engine.Run({Impulse(8 * kBlock)})[0];
-        for (const double share : {0.001, 0.05, 0.2, 0.35, 0.49})
-            EXPECT_NEAR(ToDb(std::abs(ResponseAt(response, share * rate, rate))), 0, 0.01) << rate << " " << share;
+            const Signal response = engine.Run({Impulse(8 * kBlock)})[0];
+            for (const double share : {0.001, 0.05, 0.2, 0.35, 0.49})
+                EXPECT_NEAR(ToDb(std::abs(ResponseAt(response, share * rate, rate))), 0, 0.01)
+                    << settings.nBands << " bands, bypassed " << bypassed << ", " << rate << " Hz, " << share;
+        }
     }
 }
 
