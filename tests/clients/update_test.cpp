@@ -39,6 +39,18 @@ TEST_F(Updates, EverySixthCallTakesEightSettingsBesidesThoseItIgnores)
     EXPECT_FALSE(stream.IsModified(kOvSet_EQ8kHzGainDB));
 }
 
+TEST_F(Updates, TheEndpointsClientClearsWhatOnlyStreamsHandleWithoutCountingIt)
+{
+    CTestStream stream({RenderGlobal});
+    stream.Write(EqualiserBands(10, 3) +
+                 Settings{{kOvSet_CorrectionParametricEqState, 1}, {kOvSet_CorrectionState, 1}});
+    Call(stream, 6);
+    for (const SettingId id : {kOvSet_EQ16kHzGainDB, kOvSet_CorrectionParametricEqState, kOvSet_CorrectionState})
+        EXPECT_FALSE(stream.IsModified(id)) << id;
+    for (const Setting& band : EqualiserBands(10, 3))
+        EXPECT_FALSE(m_log.Contains("unmanaged settings " + std::to_string(band.id) + " !"));
+}
+
 TEST_F(Updates, CaptureLoadsAtItsFirstBufferAndCountsFromThere)
 {
     CTestStream stream({Capture});
