@@ -139,6 +139,19 @@ TEST(Limiters, HoldTheCeilingThroughChangesOfSettingsGainLayoutAndBypass)
     ExpectCeilingHolds<VBBCompressor::UserSettings>(EProcessorKind::VBBCompressor);
 }
 
+TEST(Compressors, FallSilentAtAUnitGainOfZero)
+{
+    for (const EProcessorKind kind : {EProcessorKind::Compressor, EProcessorKind::MBCompressor,
+                                      EProcessorKind::VBBCompressor, EProcessorKind::VirtualBassBoost}) {
+        const CTestEngine engine(OneUnit(kind));
+        engine.Run(NoiseChannels(2, 4 * kBlock));
+        ASSERT_OK(engine.Unit().SetGain(0));
+        const Channels output = engine.Run(NoiseChannels(2, 4 * kBlock));
+        for (const Signal& channel : output) // after the block that fades out
+            EXPECT_EQ(Peak(std::span(channel).last(2 * kBlock)), 0) << static_cast<int>(kind);
+    }
+}
+
 template <class Settings>
 void ExpectRecovery(EProcessorKind kind, const Settings& sane, const Settings& absurd)
 {
