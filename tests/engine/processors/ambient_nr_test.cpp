@@ -30,16 +30,17 @@ struct Reducer {
 };
 
 /// Searches the whole window in every block, and measures the noise on its samples.
-Signal Reference(const Signal& input, const UserSettings& settings, std::size_t window, std::vector<double>& levelsDb)
+Signal Reference(const Signal& input, const UserSettings& settings, std::size_t window, std::vector<double>& levelsDb,
+                 std::size_t block = kBlock, double rate = kRate)
 {
-    const double noisyCoef = 1 - std::exp(-3 / (settings.fNsyPowAvgTime * kRate / kBlock));
-    const double noiseCoef = 1 - std::exp(-3 / (settings.fSNRAvgTime * kRate / kBlock));
-    std::vector<Complexes> spectra = ShortTimeSpectra(input, kBlock);
-    std::vector<std::vector<double>> noisy(kBlock + 1);
-    std::vector<double> noise(kBlock + 1);
+    const double noisyCoef = 1 - std::exp(-3 / (settings.fNsyPowAvgTime * rate / double(block)));
+    const double noiseCoef = 1 - std::exp(-3 / (settings.fSNRAvgTime * rate / double(block)));
+    std::vector<Complexes> spectra = ShortTimeSpectra(input, block);
+    std::vector<std::vector<double>> noisy(block + 1);
+    std::vector<double> noise(block + 1);
     for (Complexes& spectrum : spectra) {
         Complexes noiseSpectrum;
-        for (std::size_t bin = 0; bin <= kBlock; ++bin) {
+        for (std::size_t bin = 0; bin <= block; ++bin) {
             std::vector<double>& past = noisy[bin];
             const double power = std::norm(spectrum[bin]);
             past.push_back(std::lerp(past.empty() ? 0 : past.back(), power, noisyCoef));
@@ -54,7 +55,7 @@ Signal Reference(const Signal& input, const UserSettings& settings, std::size_t 
         double energy = 0;
         for (const double sample : RealInverse(noiseSpectrum))
             energy += sample * sample;
-        levelsDb.push_back(10 * std::log10(energy / kBlock));
+        levelsDb.push_back(10 * std::log10(energy / double(block)));
     }
     return Resynthesized(spectra);
 }
@@ -89,6 +90,24 @@ TEST(AmbientNR, MatchesADoublePrecisionComputation)
             ASSERT_NEAR(reducer.levelsDb[block], levelsDb[block], 1e-3) << block;
         EXPECT_EQ(reducer.engine.Unit().ReadUserSettings<UserSettings>()->fNoiseLeveldB, reducer.levelsDb.back());
     }
+}
+
+TEST(AmbientNR, StartsAfreshOnANewRateAndBlockSize)
+{
+    // One second is 173 blocks of 256 frames at 44100 Hz, within the 375 blocks that hold 96000 frames.
+    const Signal input = Mixed(Noise(kSecond, 1, 0.1f), Sine(kSecond, 700, 44100, 0.2));
+    const UserSettings settings{.fLevel = 0.7f, .fNotifThreshold_dB = 0};
+    Reducer reducer(settings);
+    reducer.engine.Run({Noise(kSecond, 2, 0.3f)});
+    ASSERT_OK(reducer.engine->ChangeFrequency(44100));
+    ASSERT_OK(reducer.engine->ChangeBlockSize(256));
+    reducer.levelsDb.clear();
+
+    std::vector<double> levelsDb;
+    EXPECT_LT(ErrorDb(reducer.engine.Run({input})[0], Reference(input, settings, 173, levelsDb, 256, 44100)), -100);
+    ASSERT_EQ(reducer.levelsDb.size(), levelsDb.size() - 1);
+    for (std::size_t block = 0; block < reducer.levelsDb.size(); ++block)
+        ASSERT_NEAR(reducer.levelsDb[block], levelsDb[block], 1e-3) << block;
 }
 
 TEST(AmbientNR, LowersNoiseAndKeepsAToneEvenAfterAbsurdInput)

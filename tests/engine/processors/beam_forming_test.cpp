@@ -19,15 +19,15 @@ CTestEngine MakeEngine(ChannelMask inputs = 0x3)
     return CTestEngine(graph, {inputs, 0x1});
 }
 
-Signal Reference(const Channels& input, const UserSettings& settings)
+Signal Reference(const Channels& input, const UserSettings& settings, std::size_t frames = kBlock, double rate = kRate)
 {
-    const double firstCoef = 1 - std::exp(-3 / (settings.fSmoothT1 * kRate / kBlock));
-    const double secondCoef = 1 - std::exp(-3 / (settings.fSmoothT2 * kRate / kBlock));
-    const std::vector<Complexes> first = ShortTimeSpectra(input[0], kBlock);
-    std::vector<Complexes> spectra = ShortTimeSpectra(input[1], kBlock);
-    for (std::size_t bin = 0; bin <= kBlock; ++bin) {
-        const double x = static_cast<double>(bin) * kRate / kBlock * 2 * std::numbers::pi * settings.fMicDist;
-        const std::complex<double> steering(0, bin % kBlock == 0 ? 0 : kSpeedOfSound / x);
+    const double firstCoef = 1 - std::exp(-3 / (settings.fSmoothT1 * rate / double(frames)));
+    const double secondCoef = 1 - std::exp(-3 / (settings.fSmoothT2 * rate / double(frames)));
+    const std::vector<Complexes> first = ShortTimeSpectra(input[0], frames);
+    std::vector<Complexes> spectra = ShortTimeSpectra(input[1], frames);
+    for (std::size_t bin = 0; bin <= frames; ++bin) {
+        const double x = static_cast<double>(bin) * rate / double(frames) * 2 * std::numbers::pi * settings.fMicDist;
+        const std::complex<double> steering(0, bin % frames == 0 ? 0 : kSpeedOfSound / x);
         double cross = 0, power = 0, numerator = 0, denominator = 0;
         for (std::size_t block = 0; block < spectra.size(); ++block) {
             std::complex<double>& second = spectra[block][bin];
@@ -55,6 +55,21 @@ TEST(BeamForming, MatchesADoublePrecisionComputation)
             engine->Reset();
         EXPECT_LT(ErrorDb(engine.Run(input)[0], Reference(input, reset ? settings : UserSettings{0.015f})), -100);
     }
+}
+
+TEST(BeamForming, SteersAndSmoothsForANewRateAndBlockSize)
+{
+    const UserSettings settings{0.03f, 0.2f, 0.05f};
+    const CTestEngine engine = MakeEngine();
+    ASSERT_OK(engine.Unit().WriteUserSettings(settings));
+    engine->Reset();
+    engine.Run(NoiseChannels(2, 20 * kBlock));
+    ASSERT_OK(engine->ChangeFrequency(32000));
+    ASSERT_OK(engine->ChangeBlockSize(128));
+
+    Channels input = NoiseChannels(2, 160 * 128);
+    input[1] = Mixed(input[1], Delayed(input[0], 2));
+    EXPECT_LT(ErrorDb(engine.Run(input)[0], Reference(input, settings, 128, 32000)), -100);
 }
 
 TEST(BeamForming, KeepsOnlySoundFromTheFirstMicrophonesSideEvenAfterAbsurdInput)

@@ -66,6 +66,30 @@ TEST(VUMeter, ReportsThePeakAndMeanOfEachPeriodAcrossBlocks)
     }
 }
 
+TEST(VUMeter, MeasuresANewFormatsChannelsAndPeriod)
+{
+    Meter meter;
+    ASSERT_OK(meter.engine.Unit().WriteUserSettings(VUMeter::UserSettings{SBPPeriod::Seconds(0.01f)}));
+    meter.engine.Run(NoiseChannels(2, 3 * kBlock + 1));
+    ASSERT_EQ(meter.readings.size(), 3u) << "480 frames a period";
+    ASSERT_OK(meter.engine->ChangeChannelMasks(0x7, 0x3));
+    ASSERT_OK(meter.engine->ChangeFrequency(44100));
+    ASSERT_OK(meter.engine->ChangeBlockSize(256));
+    meter.readings.clear();
+
+    // The period starts with the new format, and is 441 frames long.
+    const Channels input = NoiseChannels(3, 7 * 256 + 1);
+    meter.engine.Run(input);
+    ASSERT_EQ(meter.readings.size(), 4u);
+    for (std::size_t period = 0; period < 4; ++period) {
+        for (std::size_t channel = 0; channel < 3; ++channel) {
+            const auto samples = std::span(input[channel]).subspan(441 * period, 441);
+            EXPECT_NEAR(meter.readings[period].peaksDb[channel], ToDb(Peak(samples)), 1e-3);
+            EXPECT_NEAR(meter.readings[period].meansDb[channel], RmsDb(samples), 1e-3);
+        }
+    }
+}
+
 TEST(VUMeter, ReadsFiniteLevelsAtBothExtremes)
 {
     Meter meter(-1000);

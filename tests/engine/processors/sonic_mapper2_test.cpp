@@ -115,15 +115,23 @@ TEST(SonicMapper2, AgreesWithADoublePrecisionComputation)
 TEST(SonicMapper2, ShowsASourceInItsBarAndPointsTheCursorAtIt)
 {
     for (const EPort port : {FrontLeft, Centre, SideRight, BackLeft}) {
-        SCOPED_TRACE(port);
         Mapper mapper({.radarModeSettings = {.nBars = kMaxBars}});
-        mapper.engine.Run(From(port, Sine(kSecond / 2, 3000, kRate, 0.1)));
+        // The same again at another rate and block size: the levels are calibrated to the signal, not the blocks.
+        for (const double rate : {kRate, 32000.0}) {
+            SCOPED_TRACE(testing::Message() << port << " at " << rate << " Hz");
+            if (rate != kRate) {
+                ASSERT_OK(mapper.engine->ChangeFrequency(32000));
+                ASSERT_OK(mapper.engine->ChangeBlockSize(128));
+            }
+            mapper.engine.Run(From(port, Sine(std::size_t(rate / 2), 3000, rate, 0.1)));
 
-        ASSERT_EQ(mapper.bars.size(), kMaxBars);
-        for (std::size_t bar = 0; bar < kMaxBars; ++bar)
-            EXPECT_NEAR(mapper.bars[bar].fLevel, double(3 * bar) == kPortDegrees[port] ? 120 * 0.005 : 0, 1e-3) << bar;
-        EXPECT_NEAR(mapper.cursor.fDirection, std::arg(Direction(port)), 1e-5);
-        EXPECT_NEAR(mapper.cursor.fLevel, 24 * 0.005, 1e-3);
+            ASSERT_EQ(mapper.bars.size(), kMaxBars);
+            for (std::size_t bar = 0; bar < kMaxBars; ++bar)
+                EXPECT_NEAR(mapper.bars[bar].fLevel, double(3 * bar) == kPortDegrees[port] ? 120 * 0.005 : 0, 1e-3)
+                    << bar;
+            EXPECT_NEAR(mapper.cursor.fDirection, std::arg(Direction(port)), 1e-5);
+            EXPECT_NEAR(mapper.cursor.fLevel, 24 * 0.005, 1e-3);
+        }
     }
 }
 

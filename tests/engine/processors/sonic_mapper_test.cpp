@@ -143,6 +143,25 @@ TEST(SonicMapper, ShowsASourceInItsBarAlone)
     }
 }
 
+TEST(SonicMapper, WeighsPowerAlikeAtANewRateAndBlockSize)
+{
+    // A sine of amplitude A on a bin has A^2 N^2 / 2 in the bins 0 to N, each weighed 1 / (2N (N + 1)).
+    constexpr double kAmplitude = 0.3;
+    const auto expectedPower = [](double blockFrames) {
+        return kAmplitude * kAmplitude * blockFrames / (4 * (blockFrames + 1));
+    };
+    Mapper mapper;
+    mapper.engine.Run(From(FrontLeft, Sine(4800, 3000, kRate, kAmplitude)));
+    EXPECT_NEAR(mapper.bars[0][2].fPowerSum, expectedPower(kBlock), 1e-4 * expectedPower(kBlock));
+
+    ASSERT_OK(mapper.engine->ChangeFrequency(32000));
+    ASSERT_OK(mapper.engine->ChangeBlockSize(128));
+    mapper.reports = 0;
+    mapper.engine.Run(From(FrontLeft, Sine(3200 + 1, 3000, 32000, kAmplitude)));
+    EXPECT_EQ(mapper.reports, 2u);
+    EXPECT_NEAR(mapper.bars[0][2].fPowerSum, expectedPower(128), 1e-4 * expectedPower(128));
+}
+
 TEST(SonicMapper, StaysInRangeThroughAbsurdInputAndRecovers)
 {
     UserSettings settings;
@@ -195,7 +214,9 @@ TEST(SonicMapper, RefusesWhatItCannotRun)
     EXPECT_TRUE(log.Reported(write({{}, {}}), Result::OutOfBounds, "member nMappers"));
     EXPECT_TRUE(log.Reported(write({{}}, 1), Result::OutOfBounds, "member nBars"));
     EXPECT_TRUE(log.Reported(write({{}}, 5), Result::OutOfBounds, "member nBars"));
-    EXPECT_TRUE(log.Reported(write({{.nBiquads = 1}}), Result::InvalidParameter, "Invalid BiQuad coefficients"));
+    for (const BiQuadCoef& refused : {BiQuadCoef{}, BiQuadCoef{1, kNaN, 0, 1, 0, 0}, BiQuadCoef{1, 0, 0, 1, 0, kNaN}})
+        EXPECT_TRUE(log.Reported(write({{.nBiquads = 1, .biquads = {refused}}}), Result::InvalidParameter,
+                                 "Invalid BiQuad coefficients"));
 
     const std::pair<MapperDomainConfig, std::string> cases[] = {
         {{.nBiquads = 9}, "member nBiquads"},
