@@ -142,5 +142,21 @@ TEST_F(Controllers, TheRoomFollowsAfterTheDelayUpToTwoSeconds)
     }
 }
 
+TEST_F(Controllers, AnOptimisationFilterTooLongToHoldLeavesTheOneBefore)
+{
+    CTestStream stream({RenderGlobal}, {{kOvSet_UseDeviceOptimizationFilter, 1}});
+    const struct {
+        std::size_t taps;
+        float last;
+        double gainDb;
+    } filters[] = {{1, 0.5f, -6.02}, {4096, 0.25f, -12.04}, {4097, 0.125f, -12.04}};
+    for (const auto& filter : filters) {
+        std::vector<float> taps(filter.taps);
+        taps.back() = filter.last;
+        stream.Change({{kOvSet_DeviceOptimizationFilterFL, taps}});
+        EXPECT_NEAR(stream.GainsDb(1000, {0, 1}, -30, 0.3)[0], filter.gainDb, 0.05) << filter.taps;
+    }
+}
+
 } // namespace
 } // namespace Testing
