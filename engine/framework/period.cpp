@@ -57,6 +57,13 @@ Common::CTypeInfo Describe(Common::Tag<SBPPeriod> tag)
                           {u"denominator", &SBPPeriod::denominator}});
 }
 
+Result ValidatePeriod(std::string_view context, const SBPPeriod& period, std::u16string_view name)
+{
+    if (period.eValue == SBPPeriod::EValue::Ratio && period.denominator == 0)
+        return ReportError(context, Result::InvalidParameter, u"%s is a ratio with a denominator of 0", name);
+    return Result::Ok;
+}
+
 std::uint64_t ConvertPeriodToCount(const SBPPeriod& period, const SBPAudioSpecs& specs)
 {
     const std::int64_t scale = SamplesPer(period.eUnit, specs);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "engine/framework/signal_types.h"
+#include "foundation/result.h"
 
 namespace OrvaneXPE2 {
 
@@ -33,6 +34,9 @@ struct SBPPeriod {
 Common::CTypeInfo Describe(Common::Tag<SBPPeriod::EUnit>);
 Common::CTypeInfo Describe(Common::Tag<SBPPeriod::EValue>);
 Common::CTypeInfo Describe(Common::Tag<SBPPeriod>);
+
+/// Refuses a ratio over 0, which stands for no length at all. `name` is the member's.
+Result ValidatePeriod(std::string_view context, const SBPPeriod& period, std::u16string_view name);
 
 /// The period in samples. One that is too long, negative or NaN gives the largest 32-bit count, which is beyond
 /// every limit; an unknown kind and a ratio over 0 give 0.

@@ -43,7 +43,8 @@ class CProcessor final : public ASignalBlockProcessorT<ProcessorTraitsT<kPropert
                                u"Click suppressor does not support such block size");
         if (!layout.IsOneToOne(kWaveWidth))
             return ReportIncompatibleLayout(kContext, u"ClickSuppressor");
-        return Result::Ok;
+        const auto* statics = layout.Static<StaticSettings>();
+        return statics ? ValidatePeriod(kContext, statics->fadePeriod, u"fadePeriod") : Result::Ok;
     }
 
     std::size_t GetHistoryLength(const SBPLayout& layout) const override { return FadeFrames(layout); }

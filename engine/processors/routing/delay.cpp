@@ -16,9 +16,13 @@ std::uint64_t MaxDelayFrames(const SBPLayoutHead& head)
 class CProcessor final : public ASignalBlockProcessorT<ProcessorTraitsT<kProperties, UserSettings>> {
     Result InitUserSettings(const CSBPStaticSettings& statics, UserSettings& settings) const override
     {
-        if (!statics.Get<StaticSettings>())
-            return ReportMissingStaticSettings("OrvaneXPE2::SBP::Delay::CProcessor::InitAllocUserSettings", kName);
-        settings.delay = statics.Get<StaticSettings>()->defaultDelay;
+        constexpr std::string_view kContext = "OrvaneXPE2::SBP::Delay::CProcessor::InitAllocUserSettings";
+        const StaticSettings* limits = statics.Get<StaticSettings>();
+        if (!limits)
+            return ReportMissingStaticSettings(kContext, kName);
+        RETURN_IF_FAILED(ValidatePeriod(kContext, limits->maxDelay, u"maxDelay"));
+        RETURN_IF_FAILED(ValidatePeriod(kContext, limits->defaultDelay, u"defaultDelay"));
+        settings.delay = limits->defaultDelay;
         return Result::Ok;
     }
 
@@ -43,10 +47,12 @@ class CProcessor final : public ASignalBlockProcessorT<ProcessorTraitsT<kPropert
 
 Result UserSettings::Validate(const SBPLayoutHead& head) const
 {
+    constexpr std::string_view kContext = "OrvaneXPE2::SBP::Delay::UserSettings::Validate";
+    RETURN_IF_FAILED(ValidatePeriod(kContext, delay, u"delay"));
     const std::uint64_t frames = ConvertPeriodToCount(delay, head.specs);
     if (frames > MaxDelayFrames(head))
-        return ReportError("OrvaneXPE2::SBP::Delay::UserSettings::Validate", Result::InvalidParameter,
-                           u"Delay exceeds the maximal value %d %d", frames, MaxDelayFrames(head));
+        return ReportError(kContext, Result::InvalidParameter, u"Delay exceeds the maximal value %d %d", frames,
+                           MaxDelayFrames(head));
     return Result::Ok;
 }
 

@@ -67,11 +67,26 @@ TEST(ClickSuppressor, FadesOutAndInWhenAChannelJoins)
 
 TEST(DelayKinds, RefuseWhatTheyCannotRun)
 {
+    const SBPPeriod overZero = SBPPeriod::Ratio(SBPPeriod::EUnit::Samples, 5, 0);
+    const Delay::StaticSettings endless{.maxDelay = overZero};
+    const Delay::StaticSettings endlessDefault{.maxDelay = SBPPeriod::Samples(9), .defaultDelay = overZero};
+    const ClickSuppressor::StaticSettings endlessFade{.fadePeriod = overZero};
+    const std::tuple<EProcessorKind, const void*, std::uint32_t, std::string> cases[] = {
+        {EProcessorKind::Delay, nullptr, 512, "Static settings missing for Delay block processor"},
+        {EProcessorKind::ClickSuppressor, nullptr, 16, "Click suppressor does not support such block size"},
+        {EProcessorKind::Delay, &endless, 512, "maxDelay is a ratio with a denominator of 0"},
+        {EProcessorKind::Delay, &endlessDefault, 512, "defaultDelay is a ratio with a denominator of 0"},
+        {EProcessorKind::ClickSuppressor, &endlessFade, 512, "fadePeriod is a ratio with a denominator of 0"},
+    };
     CLogCapture log;
-    EXPECT_TRUE(log.Reported(CTestEngine(OneUnit(EProcessorKind::Delay)).Status(), Result::InvalidParameter,
-                             "Static settings missing for Delay block processor"));
-    EXPECT_TRUE(log.Reported(CTestEngine(OneUnit(EProcessorKind::ClickSuppressor), {.blockFrames = 16}).Status(),
-                             Result::InvalidParameter, "Click suppressor does not support such block size"));
+    for (const auto& [kind, statics, blockFrames, message] : cases)
+        EXPECT_TRUE(log.Reported(CTestEngine(OneUnit(kind, statics), {.blockFrames = blockFrames}).Status(),
+                                 Result::InvalidParameter, message));
+
+    const Delay::StaticSettings statics{.maxDelay = SBPPeriod::Samples(9)};
+    const CTestEngine engine(OneUnit(EProcessorKind::Delay, &statics));
+    EXPECT_TRUE(log.Reported(engine.Unit().WriteUserSettings(Delay::UserSettings{overZero}), Result::InvalidParameter,
+                             "Validate: delay is a ratio with a denominator of 0"));
 }
 
 } // namespace
