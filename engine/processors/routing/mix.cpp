@@ -31,7 +31,7 @@ namespace {
 class CProcessor final : public Base {
     Result ValidateSpecs(const SBPLayout& layout) const override
     {
-        if (layout.outputs.count != 1 || layout.inputs.width != layout.outputs.width)
+        if (layout.outputs.count != 1 || layout.inputs.count == 0 || layout.inputs.width != layout.outputs.width)
             return ReportIncompatibleLayout("OrvaneXPE2::SBP::Mix::CProcessor::ValidateSpecs", u"Mix");
         return Result::Ok;
     }
@@ -70,7 +70,7 @@ namespace {
 class CProcessor final : public Base {
     Result ValidateSpecs(const SBPLayout& layout) const override
     {
-        if (layout.inputs.count != 1 || layout.inputs.width != layout.outputs.width)
+        if (layout.inputs.count != 1 || layout.outputs.count == 0 || layout.inputs.width != layout.outputs.width)
             return ReportIncompatibleLayout("OrvaneXPE2::SBP::Dispatch::CProcessor::ValidateSpecs", u"Dispatch");
         return Result::Ok;
     }
