@@ -130,5 +130,20 @@ TEST(Registry, KeepsADescriptorWhileAnInstanceIsBoundToIt)
     EXPECT_EQ(DescriptorUnreg(stage), Result::NotFound);
 }
 
+TEST(Registry, BindingRefusesDataThatIsTooShortForItsSourceType)
+{
+    const std::uint64_t notAResponse = 1;
+    DescriptorHandle handle = 0;
+    ASSERT_OK(DescriptorReg(Joined({{1, 0}, FirWith(Filter({0, 48000, 0, At(&notAResponse), 8, 0x1020})), {0x1001}}),
+                            handle));
+    COrvaneXPE* engine = nullptr;
+    ASSERT_OK(CreateXPEObject(engine));
+
+    CLogCapture log;
+    EXPECT_TRUE(log.Reported(engine->SetDescriptor(handle, nullptr), Result::InvalidParameter,
+                             "CFilterDataSet::Init: Erroneous descriptor: bad data set buffer"));
+    ReleaseEverything();
+}
+
 } // namespace
 } // namespace OrvaneXPE2

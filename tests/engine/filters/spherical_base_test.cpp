@@ -160,6 +160,18 @@ TEST(SphericalBase, AFaultyBaseIsRefusedAndTheOldOnePlaysOn)
     }
 }
 
+TEST(SphericalBase, ABaseWithoutElevationsRendersSilence)
+{
+    const CTestEngine engine(SpatialGraph());
+    const Channels input = NoiseChannels(2, 3 * 512);
+    ASSERT_OK(InstallBase(engine, WriteBase(NoiseBase({{0, 3}}, 4))));
+    EXPECT_GT(Peak(Interleaved(engine.Run(input))), 0.01);
+
+    ASSERT_OK(InstallBase(engine, WriteBase(NoiseBase({}, 4))));
+    engine.Run(input);
+    EXPECT_EQ(Peak(Interleaved(engine.Run(input))), 0);
+}
+
 TEST(SphericalBase, ALinkThatLeavesTheBufferEndsItsList)
 {
     CIRSphericalBase base;

@@ -67,6 +67,21 @@ TEST(Fir, BothFramingsEqualDirectConvolution)
     }
 }
 
+TEST(Fir, ItsFiltersChannelsReplaceThoseDeclaredForItsUnit)
+{
+    const Signal taps = Noise(3 * kBlock, 2, 0.1f);
+    const FirDataHeader header{taps.size(), taps.data()};
+    CDeclaratorBuilder graph(u"graph");
+    AddUnit(graph, u"forward", ForwardOverlapSave).Stage(u"fir").Section(u"fir", FIR).Unit(u"fir", 0x3, 0x3);
+    graph.Filter(u"filter", 0x1, 0x1).DataSet(u"taps", 0, 48000, &header);
+    const CTestEngine engine(AddUnit(graph, u"inverse", InverseOverlapSave), {.blockFrames = kBlock});
+
+    const Channels input = NoiseChannels(2, 20 * kBlock);
+    const Channels output = engine.Run(input);
+    EXPECT_LT(ErrorDb(output[0], Delayed(Convolved(input[0], taps), kBlock)), -100);
+    EXPECT_EQ(Peak(output[1]), 0);
+}
+
 TEST(Fir, AfterAChangeOnlyTheHistoryThatItKeepsIsHeard)
 {
     const DataSet sets[] = {{0, 48000, {}}};
