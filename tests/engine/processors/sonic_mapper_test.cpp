@@ -194,6 +194,21 @@ TEST(SonicMapper, StaysInRangeThroughAbsurdInputAndRecovers)
     EXPECT_EQ(mapper.bars[1][6].fPowerSum, 0) << "its filter stops everything";
 }
 
+TEST(SoundRadar, PutsEveryAngleInABarEvenIfItIsNoNumber)
+{
+    constexpr float kInf = std::numeric_limits<float>::infinity(), kPi = std::numbers::pi_v<float>;
+    const std::pair<float, std::uint32_t> cases[] = {
+        {0, 0},    {kPi / 6, 2}, {-kPi / 6, 22}, {kPi / 2, 6}, {kPi, 12},  {-kPi, 12}, {-1e-6f, 0}, {0.99f * kPi, 12},
+        {kNaN, 0}, {kInf, 0},    {-kInf, 0},     {1e30f, 0},   {-1e30f, 0}};
+    std::vector<float> angles;
+    for (const auto& [angle, bar] : cases)
+        angles.push_back(angle);
+    std::vector<std::uint32_t> bars(angles.size(), 99);
+    AssignBars(angles, 24, bars);
+    for (std::size_t i = 0; i < angles.size(); ++i)
+        EXPECT_EQ(bars[i], cases[i].second) << "at " << angles[i];
+}
+
 TEST(SonicMapper, RefusesWhatItCannotRun)
 {
     CLogCapture log;
