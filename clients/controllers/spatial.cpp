@@ -193,7 +193,7 @@ Result CSpatialStageController::UpdateReverbFilters()
     Ignore(m_settings.Read(kOvSet_ReverbFilterId, room));
     if (!GetEmbeddedDataSet(room, 0)) {
         Ignore(ReportError("OrvaneSettings::ReverbFilterDatabase::Long2EReverbFilterId", Result::OutOfBounds,
-                           u"Reverb filter Id: %ld not in [0,%d]", room, kEmbeddedRoomCount - 1));
+                           u"Reverb filter Id: %l not in [0,%d]", room, kEmbeddedRoomCount - 1));
         room = 0;
     }
     if (m_stages == ESpatialStages::DownmixOnly)
