@@ -37,6 +37,7 @@ struct ClientTraits {
     std::span<const SettingRange> deviceChoice = {}; ///< the settings whose change has the device updated
     std::span<const SettingRange> ignored = {};      ///< meant for another client of the same kind
     bool bindsSideAsBack = false;                    ///< its graph knows 5.1 only with back speakers
+    OrvaneXPE2::ChannelMask ownChannels = 0;         ///< speakers that its graph uses for channels of its own
     bool loadsAtFirstBuffer = false;                 ///< even when its owner has loaded the settings already
     bool logsFormatFailures = true;
     const char* processContext;

@@ -9,10 +9,9 @@ namespace {
 
 constexpr std::string_view kContext = "CXPEClient::SetFormat";
 
-/// The graphs keep the speaker bits above these for channels of their own.
 constexpr std::uint16_t kMostChannels = 8;
 
-Result GetBoundMask(const WAVEFORMATEXTENSIBLE& format, bool bindsSideAsBack, ChannelMask& mask)
+Result GetBoundMask(const WAVEFORMATEXTENSIBLE& format, const ClientTraits& traits, ChannelMask& mask)
 {
     if (format.Format.nChannels > kMostChannels)
         return ReportError(kContext, Result::OutOfBounds, u"%u channels are more than %u", format.Format.nChannels,
@@ -26,9 +25,12 @@ Result GetBoundMask(const WAVEFORMATEXTENSIBLE& format, bool bindsSideAsBack, Ch
     if (mask == 0 || OrvaneXPE2::CountBits(mask) != format.Format.nChannels)
         return ReportError(kContext, Result::InvalidParameter, u"Channel mask 0x%X does not fit %u channels",
                            format.dwChannelMask, format.Format.nChannels);
+    if ((mask & traits.ownChannels) != 0)
+        return ReportError(kContext, Result::OutOfBounds,
+                           u"Channel mask 0x%X holds speakers that the graph uses itself", format.dwChannelMask);
 
     // The channels of the two come in the same order.
-    if (bindsSideAsBack && mask == Common::kLayout5Point1Side)
+    if (traits.bindsSideAsBack && mask == Common::kLayout5Point1Side)
         mask = Common::kLayout5Point1;
     return Result::Ok;
 }
@@ -69,8 +71,8 @@ Result CXPEClient::SetFormat(const WAVEFORMATEXTENSIBLE& input, const WAVEFORMAT
 {
     ChannelMask inputs = 0;
     ChannelMask outputs = 0;
-    RETURN_IF_FAILED(GetBoundMask(input, m_traits.bindsSideAsBack, inputs));
-    RETURN_IF_FAILED(GetBoundMask(output, m_traits.bindsSideAsBack, outputs));
+    RETURN_IF_FAILED(GetBoundMask(input, m_traits, inputs));
+    RETURN_IF_FAILED(GetBoundMask(output, m_traits, outputs));
 
     Common::CWaveToFloatConverter toFloat;
     Common::CFloatToWaveConverter toWave;

@@ -33,6 +33,7 @@ constexpr ClientTraits kTraits{
     .deviceChoice = kDeviceChoice,
     .ignored = kIgnored,
     .bindsSideAsBack = true,
+    .ownChannels = kRenderOwnChannels,
     .processContext = "CXPEClientRender::Process",
     .unmanagedFormat = u"CXPEClientRender::HandleSettingModification() ERROR unmanaged settings %i !",
 };

@@ -8,6 +8,10 @@ namespace OrvaneClients {
 /// In the order of their registration.
 enum class EGraph { Capture, Render, RenderCommunication, RenderGlobal };
 
+/// The speakers whose bits the render graph takes for channels of its own: the extracted centre and the
+/// reverberation's send and returns. A stream that brings them would be mixed into those.
+inline constexpr OrvaneXPE2::ChannelMask kRenderOwnChannels = 0x3800;
+
 // What the sound radar of the render graph has room for.
 inline constexpr std::size_t kSonicMapperBlocs = 4;
 inline constexpr std::size_t kSonicMapperMaxBars = 72;

@@ -19,6 +19,7 @@ constexpr ChannelMask kReverbSend = 0x800;
 constexpr ChannelMask kReverbL = 0x1000;
 constexpr ChannelMask kReverbR = 0x2000;
 constexpr ChannelMask kReverb = kReverbL | kReverbR;
+static_assert((kExtractedCenter | kReverbSend | kReverb) == kRenderOwnChannels);
 
 void AddSoundRadar(CGraphBuilder& graph)
 {

@@ -51,7 +51,8 @@ TEST_F(Formats, ARefusedFormatLeavesTheStreamAsItWas)
     const std::pair<WAVEFORMATEXTENSIBLE, Result> refused[] = {
         {with(k51, 2), Result::InvalidParameter}, {with(kStereo, 6), Result::InvalidParameter},
         {with(0, 0), Result::InvalidParameter},   {with(0, 9), Result::OutOfBounds},
-        {with(0x1FF, 9), Result::OutOfBounds},    {with(k51, 6, 500), Result::OutOfBounds}};
+        {with(0x1FF, 9), Result::OutOfBounds},    {with(k51, 6, 500), Result::OutOfBounds},
+        {with(0x80F, 5), Result::OutOfBounds}};
     const Settings settings = {{kOvSet_ReverbState, 1}, {kOvSet_BassBoostState, 1}, {kOvSet_BassBoostGainDB, 6}};
     CTestStream stream({}, settings);
     CTestStream undisturbed({}, settings);
