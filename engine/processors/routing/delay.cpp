@@ -17,7 +17,7 @@ class CProcessor final : public ASignalBlockProcessorT<ProcessorTraitsT<kPropert
     Result InitUserSettings(const CSBPStaticSettings& statics, UserSettings& settings) const override
     {
         constexpr std::string_view kContext = "OrvaneXPE2::SBP::Delay::CProcessor::InitAllocUserSettings";
-        const StaticSettings* limits = statics.Get<StaticSettings>();
+        const auto* limits = statics.Get<StaticSettings>();
         if (!limits)
             return ReportMissingStaticSettings(kContext, kName);
         RETURN_IF_FAILED(ValidatePeriod(kContext, limits->maxDelay, u"maxDelay"));
