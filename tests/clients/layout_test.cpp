@@ -146,20 +146,45 @@ TEST_F(Layouts, AStreamWithoutReadableSettingsPlaysAsWithItsEffectsOff)
     }
 }
 
+/// Every rate a stream may have, and the block that the engine takes at it.
+constexpr std::pair<std::uint32_t, std::size_t> kRates[] = {{16000, 512},  {22050, 512},   {32000, 512},
+                                                            {44100, 512},  {48000, 512},   {88200, 1024},
+                                                            {96000, 1024}, {176400, 2048}, {192000, 2048}};
+
 TEST_F(Layouts, StereoIsFlatWithTheDefaultsAtEveryRate)
 {
-    for (const std::uint32_t rate : {16000U, 44100U, 48000U, 96000U, 192000U}) {
-        const double frequencies[] = {60, 177, 1000, 4000, rate * 0.45};
-        Channels input(2, Signal(rate / 4));
-        for (std::size_t index = 0; index < std::size(frequencies); ++index) {
-            // In the middle, on the left, and in opposite phase: the upmix takes each another way.
-            const Signal tone = Sine(rate / 4, frequencies[index], rate, 0.1);
+    // Tones a third of an octave or so apart, up to near the band's edge. Each lies on a bin of the measured tenth of
+    // a second, so that the window keeps them apart.
+    constexpr double kAmplitude = 0.025;
+    const double levelDb = ToDb(kAmplitude);
+    for (const auto& [rate, block] : kRates) {
+        std::vector<double> frequencies;
+        for (const double hz :
+             {20, 40, 60, 100, 160, 250, 400, 630, 1000, 1600, 2500, 4000, 6300, 10000, 16000, 25000, 40000, 63000}) {
+            if (hz < 0.44 * rate)
+                frequencies.push_back(hz);
+        }
+        frequencies.push_back(10 * std::round(0.045 * rate));
+
+        // In the middle, on the left, and in opposite phase: the upmix takes each another way.
+        const std::size_t frames = rate / 2;
+        Channels input(2, Signal(frames));
+        std::vector<double> rightGains;
+        for (std::size_t index = 0; index < frequencies.size(); ++index) {
+            const Signal tone = Sine(frames, frequencies[index], rate, kAmplitude);
+            rightGains.push_back(1 - static_cast<double>(index % 3));
             input[0] = Mixed(input[0], tone);
-            input[1] = Mixed(input[1], Delayed(tone, 0, 1 - static_cast<double>(index % 3)));
+            input[1] = Mixed(input[1], Delayed(tone, 0, rightGains.back()));
         }
         const Channels output = CTestStream({.rate = rate}).Run(input);
-        for (const double hz : frequencies)
-            EXPECT_NEAR(ToneDb(Tail(output[0], rate / 10), hz, rate), -20, 0.1) << hz << " Hz at " << rate;
+        for (std::size_t index = 0; index < frequencies.size(); ++index) {
+            const double hz = frequencies[index];
+            EXPECT_NEAR(ToneDb(Tail(output[0], rate / 10), hz, rate), levelDb, 0.1) << hz << " Hz at " << rate;
+            if (rightGains[index] == 0)
+                EXPECT_LT(ToneDb(Tail(output[1], rate / 10), hz, rate), levelDb - 60) << hz << " Hz at " << rate;
+            else
+                EXPECT_NEAR(ToneDb(Tail(output[1], rate / 10), hz, rate), levelDb, 0.1) << hz << " Hz at " << rate;
+        }
     }
 }
 
@@ -168,11 +193,15 @@ TEST_F(Layouts, EachClientLagsByItsBlocks)
     const std::pair<EClientType, std::size_t> lags[] = {
         {Render, 4}, {RenderGlobal, 3}, {RenderSystem, 1}, {RenderAudioPro, 1}};
     for (const auto& [type, blocks] : lags) {
-        for (const auto& [rate, blockFrames] : {std::pair{44100U, 512U}, {96000U, 1024U}, {192000U, 2048U}}) {
-            const Signal output = CTestStream({.type = type, .rate = rate})
-                                      .Run({Impulse(6 * blockFrames, 0.5f), Signal(6 * blockFrames)})[0];
-            const auto first = std::ranges::find_if(output, [](float sample) { return std::abs(sample) > 1e-3f; });
-            EXPECT_EQ(first - output.begin(), blocks * blockFrames) << static_cast<int>(type) << " at " << rate;
+        for (const auto& [rate, block] : kRates) {
+            for (const std::size_t side : {0U, 1U}) {
+                Channels input(2, Signal(6 * block));
+                input[side] = Impulse(6 * block, 0.5f);
+                const Signal output = CTestStream({.type = type, .rate = rate}).Run(input)[side];
+                const auto first = std::ranges::find_if(output, [](float sample) { return std::abs(sample) > 1e-3f; });
+                EXPECT_EQ(first - output.begin(), blocks * block)
+                    << static_cast<int>(type) << " at " << rate << ", side " << side;
+            }
         }
     }
 }
