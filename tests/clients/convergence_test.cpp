@@ -151,10 +151,17 @@ TEST_P(Convergence, OneByOne)
 
     CTestStream stream(Spec(), GetParam().stepsThroughValues ? switches : settings);
     stream.Client().SetDeviceManager(nullptr); // or loading would take the device's settings back
-    stream.Run(Programme(1));
+    const auto peakOf = [&](std::size_t blocks) { return Peak(Interleaved(stream.Run(Programme(blocks)))); };
+    double before = peakOf(20);
     for (const Setting& step : steps) {
         SCOPED_TRACE(Common::WideToUtf8(Describe(step.id).name));
-        stream.Change({step});
+        stream.Write({step});
+        const double switchingPeak = peakOf(6);
+        stream.Drain();
+        const double after = peakOf(12);
+        // As for the switches: a block on its way may leave by a plainer path, a little louder.
+        EXPECT_LT(switchingPeak, 1.5 * std::max(before, after));
+        before = after;
 
         // Loading everything anew finds nothing left to do.
         const std::string settled = Configuration(stream);
@@ -219,7 +226,9 @@ TEST_P(Convergence, AfterAbsurdValuesHaveBeenPutRight)
 INSTANTIATE_TEST_SUITE_P(Clients, Convergence,
                          testing::Values(Scenario{"Stereo", {Render}}, Scenario{"Surround", {Render, k71}, false},
                                          Scenario{"Upmix", {Render, kStereo, k51}, false},
-                                         Scenario{"System", {RenderSystem, k51}}, Scenario{"Global", {RenderGlobal}},
+                                         Scenario{"System", {RenderSystem, k51}},
+                                         Scenario{"AudioPro", {RenderAudioPro, k71}},
+                                         Scenario{"Global", {RenderGlobal}},
                                          Scenario{"Chat", {RenderCommunication, k51}}, Scenario{"Capture", {Capture}}),
                          testing::PrintToStringParamName());
 
