@@ -166,16 +166,44 @@ TEST_F(Updates, BetweenChangesProcessingLeavesTheHeapAlone)
                            {kOvSet_NoiseGateAutoThreshold, 1},
                            {kOvSet_AmbientNRDiffNoiseNotif, 0},
                            {kOvSet_CommunicationAmbientNRDiffNoiseNotif, 0}};
-    const Signal input = Noise(2 * 480, 1);
-    Signal output(input.size());
-    for (const EClientType type : {Render, RenderSystem, RenderCommunication, RenderGlobal, Capture}) {
-        CTestStream stream({type}, busy);
-        stream.Run(NoiseChannels(2, 9600)); // The registry makes room for each reading the first time.
+    // The readings that each client writes back while it plays.
+    const std::pair<StreamSpec, std::vector<SettingId>> cases[] = {
+        {{Render}, {kOvSet_VUMeterEnergyFL, kOvSet_SonicMapperBloc1Bars}},
+        {{Render, k71}, {kOvSet_VUMeterEnergyFL, kOvSet_SonicMapperBloc1Bars}},
+        {{RenderSystem}, {kOvSet_VUMeterEnergyFL}},
+        {{RenderAudioPro}, {kOvSet_VUMeterEnergyFL}},
+        {{RenderCommunication, k51}, {kOvSet_VUMeterEnergyFL, kOvSet_CommunicationNoiseLevelFL}},
+        {{RenderGlobal}, {}},
+        {{Capture}, {kOvSet_CaptureVUMeterEnergyFL, kOvSet_CaptureNoiseLevelFL}}};
+    const auto readings = [](CTestStream& stream, const std::vector<SettingId>& ids) {
+        std::vector<std::vector<FloatPair>> values;
+        for (const SettingId id : ids)
+            values.push_back(id == kOvSet_SonicMapperBloc1Bars
+                                 ? Read<std::vector<FloatPair>>(stream.Source(), id)
+                                 : std::vector<FloatPair>{{Read<float>(stream.Source(), id), 0.0f}});
+        return values;
+    };
 
-        const CHeapProbe probe;
-        for (int call = 0; call < 60; ++call)
-            Ignore(stream.Client().Process(output.data(), call % 20 == 0 ? nullptr : input.data(), 480));
-        EXPECT_EQ(probe.Calls(), 0U) << static_cast<int>(type);
+    for (const auto& [spec, ids] : cases) {
+        CTestStream stream(spec, busy);
+        stream.Run(NoiseChannels(stream.Inputs(), 9600)); // The registry makes room for each reading the first time.
+
+        // Quieter than what the stream has played so far, so that every reading changes while it is watched.
+        const Signal input = Interleaved(NoiseChannels(stream.Inputs(), 480, 0.05f));
+        Signal output(480 * stream.Outputs());
+        const auto before = readings(stream, ids);
+
+        std::size_t calls = 0;
+        {
+            const CHeapProbe probe;
+            for (int call = 0; call < 60; ++call)
+                Ignore(stream.Client().Process(output.data(), call % 20 == 0 ? nullptr : input.data(), 480));
+            calls = probe.Calls();
+        }
+        EXPECT_EQ(calls, 0U) << static_cast<int>(spec.type) << std::hex << ", " << spec.input;
+        const auto after = readings(stream, ids);
+        for (std::size_t reading = 0; reading < ids.size(); ++reading)
+            EXPECT_NE(after[reading], before[reading]) << static_cast<int>(spec.type) << ": " << ids[reading];
     }
 }
 
