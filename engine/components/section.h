@@ -19,7 +19,6 @@ public:
 
     std::uint64_t GetEnabledChildren() const override { return *m_enabledUnits; }
     Result SetEnabledChildren(std::uint64_t mask) override;
-    Result SetEnabledMask(std::uint64_t units) { return SetEnabledChildren(units); }
     std::uint64_t GetActiveChildren() const override { return m_usedUnits; }
 
     float GetGain() const { return m_gain; }
