@@ -16,10 +16,19 @@ Node& Append(TiXmlNode& parent, const Args&... args)
     return static_cast<Node&>(*parent.LinkEndChild(std::make_unique<Node>(args...).release()));
 }
 
+/// Reading a text makes one blank of each run of blanks and drops those at either end, so a text that this would change
+/// is written as character data, which is read as it stands but cannot hold its own end.
+bool NeedsCharacterData(std::string_view text)
+{
+    const bool hasLooseBlanks = text.starts_with(' ') || text.ends_with(' ') || text.find("  ") != text.npos;
+    return hasLooseBlanks && text.find("]]>") == text.npos;
+}
+
 void AppendWithText(TiXmlElement& parent, const std::string& name, std::u16string_view text)
 {
     auto& element = Append<TiXmlElement>(parent, name);
-    Append<TiXmlText>(Append<TiXmlElement>(element, Lsx::kValue), Common::WideToUtf8(text));
+    auto& value = Append<TiXmlText>(Append<TiXmlElement>(element, Lsx::kValue), Common::WideToUtf8(text));
+    value.SetCDATA(NeedsCharacterData(value.ValueStr()));
 }
 
 /// As "%li" and "%g" write, but with a decimal point whatever the locale.

@@ -141,6 +141,19 @@ TEST_F(Devices, SurviveExportAndImport)
     EXPECT_EQ(Find(FormFactor::Speakers, u""), 1);
 }
 
+TEST_F(Devices, KeepTheBlanksOfTheirHardwareIdThroughExportAndImport)
+{
+    for (const std::string hardwareId : {" USB\\VID_1  PID_2 ", "a\tb  c"}) {
+        Add("LineOut", 6, hardwareId);
+        Reload();
+        ASSERT_EQ(Find(FormFactor::LineOut, Common::Utf8ToWide(hardwareId).c_str()), 6);
+        EXPECT_OK(m_device->ExportDevice(m_file.Path()));
+        CRawKey::Delete("Devices\\LineOut");
+        EXPECT_OK(m_manager->ImportDeviceFromFile(m_file.Path()));
+        EXPECT_EQ(CRawKey("Devices\\LineOut\\" + Id(6)).Text("HWID"), hardwareId);
+    }
+}
+
 TEST_F(Devices, AnImportedKeyIsNamedByTheGuidAlone)
 {
     EXPECT_OK(
