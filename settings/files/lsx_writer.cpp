@@ -16,19 +16,16 @@ Node& Append(TiXmlNode& parent, const Args&... args)
     return static_cast<Node&>(*parent.LinkEndChild(std::make_unique<Node>(args...).release()));
 }
 
-/// Reading a text makes one blank of each run of blanks and drops those at either end, so a text that this would change
-/// is written as character data, which is read as it stands but cannot hold its own end.
-bool NeedsCharacterData(std::string_view text)
-{
-    const bool hasLooseBlanks = text.starts_with(' ') || text.ends_with(' ') || text.find("  ") != text.npos;
-    return hasLooseBlanks && text.find("]]>") == text.npos;
-}
-
+/// Reading a text makes one blank of each run of blanks and drops those at either end, but keeps an attribute's whole,
+/// so a text that would be changed is written as the attribute.
 void AppendWithText(TiXmlElement& parent, const std::string& name, std::u16string_view text)
 {
     auto& element = Append<TiXmlElement>(parent, name);
-    auto& value = Append<TiXmlText>(Append<TiXmlElement>(element, Lsx::kValue), Common::WideToUtf8(text));
-    value.SetCDATA(NeedsCharacterData(value.ValueStr()));
+    const std::string value = Common::WideToUtf8(text);
+    if (value.starts_with(' ') || value.ends_with(' ') || value.find("  ") != value.npos)
+        element.SetAttribute(Lsx::kValue, value);
+    else
+        Append<TiXmlText>(Append<TiXmlElement>(element, Lsx::kValue), value);
 }
 
 /// As "%li" and "%g" write, but with a decimal point whatever the locale.

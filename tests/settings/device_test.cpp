@@ -143,7 +143,7 @@ TEST_F(Devices, SurviveExportAndImport)
 
 TEST_F(Devices, KeepTheBlanksOfTheirHardwareIdThroughExportAndImport)
 {
-    for (const std::string hardwareId : {" USB\\VID_1  PID_2 ", "a\tb  c"}) {
+    for (const std::string hardwareId : {" USB\\VID_1  PID_2 ", "a\tb  c]]>"}) {
         Add("LineOut", 6, hardwareId);
         Reload();
         ASSERT_EQ(Find(FormFactor::LineOut, Common::Utf8ToWide(hardwareId).c_str()), 6);
