@@ -177,6 +177,7 @@ TEST_F(Updates, BetweenChangesProcessingLeavesTheHeapAlone)
         {{Capture}, {kOvSet_CaptureVUMeterEnergyFL, kOvSet_CaptureNoiseLevelFL}}};
     const auto readings = [](CTestStream& stream, const std::vector<SettingId>& ids) {
         std::vector<std::vector<FloatPair>> values;
+        values.reserve(ids.size());
         for (const SettingId id : ids)
             values.push_back(id == kOvSet_SonicMapperBloc1Bars
                                  ? Read<std::vector<FloatPair>>(stream.Source(), id)
