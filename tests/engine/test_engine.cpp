@@ -43,10 +43,15 @@ Result CTestEngine::SetUp(CDeclaratorBuilder& graph, const StreamFormat& format,
     RETURN_IF_FAILED(CreateXPEObject(m_engine));
     RETURN_IF_FAILED(DescriptorReg(graph.Finish(), m_handle));
     RETURN_IF_FAILED(m_engine->SetDescriptor(m_handle, host));
+    RETURN_IF_FAILED(ChangeFormat(format));
+    return m_engine->SetEnabledChildren(~std::uint64_t{0});
+}
+
+Result CTestEngine::ChangeFormat(const StreamFormat& format) const
+{
     RETURN_IF_FAILED(m_engine->ChangeChannelMasks(format.inputs, format.outputs));
     RETURN_IF_FAILED(m_engine->ChangeFrequency(format.rate));
-    RETURN_IF_FAILED(m_engine->ChangeBlockSize(format.blockFrames));
-    return m_engine->SetEnabledChildren(~std::uint64_t{0});
+    return m_engine->ChangeBlockSize(format.blockFrames);
 }
 
 CSectionUnit& CTestEngine::Unit(std::u16string_view name) const

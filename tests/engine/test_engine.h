@@ -38,6 +38,9 @@ public:
 
     OrvaneXPE2::COrvaneXPE* operator->() const { return m_engine; }
 
+    /// Sets the channel masks, the rate and the block size, in that order, up to the first failure.
+    Result ChangeFormat(const StreamFormat& format) const;
+
     /// The unit that `AddUnit` made.
     OrvaneXPE2::CSectionUnit& Unit(std::u16string_view name = u"unit") const;
 

@@ -61,13 +61,6 @@ const KindCase kKinds[] = {
     {"VirtualBassBoost", Alone(EProcessorKind::VirtualBassBoost), Writes(VirtualBassBoost::UserSettings{0.8f, 2})},
 };
 
-Result ChangeTo(const CTestEngine& engine, const StreamFormat& format)
-{
-    RETURN_IF_FAILED(engine->ChangeChannelMasks(format.inputs, format.outputs));
-    RETURN_IF_FAILED(engine->ChangeFrequency(format.rate));
-    return engine->ChangeBlockSize(format.blockFrames);
-}
-
 TEST(FormatChanges, LeaveAUnitAsIfItHadBeenSetUpForTheNewFormat)
 {
     constexpr StreamFormat kFirst{0x1, 0x1, 48000, 512};
@@ -81,7 +74,7 @@ TEST(FormatChanges, LeaveAUnitAsIfItHadBeenSetUpForTheNewFormat)
             for (const CTestEngine* engine : {&changed, &fresh})
                 ASSERT_OK(kind.configure(engine->Unit()));
             changed.Run(NoiseChannels(1, 20 * kFirst.blockFrames, 0.9f));
-            ASSERT_OK(ChangeTo(changed, later));
+            ASSERT_OK(changed.ChangeFormat(later));
 
             // Long enough for the smoothed gains and the filters' delay lines to forget where they were.
             const std::size_t frames = later.rate, compared = later.rate / 8;
