@@ -194,15 +194,16 @@ Result SetDwValue(const CRegistryKey& key, std::u16string_view name, std::uint32
 
 Result TryGetDwValue(const CRegistryKey& key, std::u16string_view name, std::uint32_t& value, bool& missing)
 {
+    missing = false;
+    if (!key.IsOpen())
+        return Fail(__func__, Result::InvalidParameter);
     std::uint32_t stored = 0;
     ValueInfo info;
     const ErrorNumber error = key.QueryValue(name, std::as_writable_bytes(std::span(&stored, 1)), info);
     missing = error == kErrorFileNotFound;
-    if (!key.IsOpen())
-        return Fail(__func__, Result::InvalidParameter);
     if (missing)
         return Result::Ok;
-    if (error && error != kErrorMoreData)
+    if (error)
         return Fail(__func__, ToResult(error, Result::CannotRead));
     if (info.type != ValueType::Dword || info.size != sizeof(stored))
         return Fail(__func__, Result::InvalidParameter);

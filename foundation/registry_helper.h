@@ -42,6 +42,8 @@ Result GetSubKeyName(const CRegistryKey& key, std::uint32_t index, std::span<cha
 // `Unavailable`. A missing value gives `NotFound`, or where there is a `missing` flag sets it and succeeds.
 
 Result SetDwValue(const CRegistryKey& key, std::u16string_view name, std::uint32_t value);
+
+/// A value larger than a DWORD, whatever its type, gives `CannotRead`.
 Result TryGetDwValue(const CRegistryKey& key, std::u16string_view name, std::uint32_t& value, bool& missing);
 Result GetDwValue(const CRegistryKey& key, std::u16string_view name, std::uint32_t& value);
 

@@ -102,12 +102,23 @@ TEST_F(RegistryHelper, NumbersAreDwordsOfExactlyFourBytes)
     EXPECT_OK(GetFloatValue(key, u"v", real));
     EXPECT_EQ(real, -1.5f);
 
-    for (const auto& [type, bytes] : {std::pair(ValueType::Dword, ""sv),
-                                      {ValueType::Dword, "123"},
-                                      {ValueType::Dword, "12345"},
-                                      {ValueType::Binary, "1234"}}) {
+    // A value too large for the query cannot be read, whatever its type.
+    const struct {
+        ValueType type;
+        std::string_view bytes;
+        Result expected;
+    } cases[] = {{ValueType::Dword, "", Result::InvalidParameter},
+                 {ValueType::Dword, "123", Result::InvalidParameter},
+                 {ValueType::Binary, "1234", Result::InvalidParameter},
+                 {ValueType::String, "1\0\0\0"sv, Result::InvalidParameter},
+                 {ValueType::Dword, "12345", Result::CannotRead},
+                 {ValueType::Binary, "12345678", Result::CannotRead},
+                 {ValueType::String, "1\0x\0\0\0"sv, Result::CannotRead}};
+    for (const auto& [type, bytes, expected] : cases) {
         Store(type, bytes);
-        EXPECT_TRUE(Reported(GetDwValue(key, u"v", number), Result::InvalidParameter, "TryGetDwValue")) << bytes;
+        missing = true;
+        EXPECT_TRUE(Reported(TryGetDwValue(key, u"v", number, missing), expected, "TryGetDwValue")) << bytes.size();
+        EXPECT_FALSE(missing);
         EXPECT_EQ(number, 7u);
     }
 }

@@ -67,7 +67,7 @@ TEST_F(Stream, RegistersItsApplicationOnceAndCopiesEachStoresOwnSettings)
     CRawKey(kDefaultProfile + "\\Store").SetFloat("kOvSet_EQ1kHzGainDB", 3.0f);
     CRawKey(kDefaultProfile + "\\Store").SetText("kOvSet_CompressorLevel", "damaged");
     ASSERT_OK(Create());
-    EXPECT_TRUE(m_log.Contains("LoadParametersFromKey: Error on ReadSetting setting: 19 error: 11"));
+    EXPECT_TRUE(m_log.Contains("LoadParametersFromKey: Error on ReadSetting setting: 19 error: 6"));
 
     GUID id{};
     EXPECT_OK(m_stream.GetApplicationGUID(id));
