@@ -34,16 +34,24 @@ SettingSet ToSet(const Words& words)
     return set;
 }
 
-/// Gives whether any bit changed.
-bool ApplyMask(std::span<std::uint64_t> words, std::span<const std::uint64_t> mask, bool modified)
+struct MaskOutcome {
+    bool hasChanged = false; ///< any of the mask's bits
+    bool mustWrite = false;  ///< any bit at all
+};
+
+MaskOutcome ApplyMask(std::span<std::uint64_t> words, std::span<const std::uint64_t> mask,
+                      std::span<const std::uint64_t> unkept, bool modified)
 {
-    bool hasChanged = false;
+    MaskOutcome outcome;
     for (std::size_t index = 0; index < words.size(); ++index) {
         const std::uint64_t flips = mask[index] & (modified ? ~words[index] : words[index]);
         words[index] ^= flips;
-        hasChanged |= flips != 0;
+        const std::uint64_t dropped = words[index] & unkept[index];
+        words[index] ^= dropped;
+        outcome.hasChanged |= flips != 0;
+        outcome.mustWrite |= (flips | dropped) != 0;
     }
-    return hasChanged;
+    return outcome;
 }
 
 Result LogIfFailed(Result result, const char16_t* detail, std::u16string_view name, const char16_t* remedy = u"")
@@ -92,13 +100,14 @@ Result SetModifiedSettingsBitset(const CRegistryKey& key, std::u16string_view na
 }
 
 Result UpdateModifiedSettingsBitset(const CRegistryKey& key, std::u16string_view name, const SettingSet& bits,
-                                    bool modified, SetUpdate& update)
+                                    bool modified, SetUpdate& update, const SettingSet& kept)
 {
     // The registry has no atomic update, so a bit that another process sets between our read and our write is
     // overwritten. Hence a value is written only if it changes, and straight after it was read.
     update = {};
     Words words{};
     Words mask = ToWords(bits);
+    Words unkept = ToWords(~kept); // the bits past the last id are left alone
     Result written = Result::Ok;
     for (const Half& half : kHalves) {
         const CRegistryName valueName(half.nameFormat, name);
@@ -110,11 +119,10 @@ Result UpdateModifiedSettingsBitset(const CRegistryKey& key, std::u16string_view
         }
         RETURN_IF_FAILED(LogIfFailed(read, u"GetBitsetValue", name));
 
-        if (ApplyMask(half.Of(words), half.Of(mask), modified)) {
-            update.hasChanged = true;
-            if (!Failed(written))
-                written = Registry::SetBitsetValue(key, valueName, half.Of(words));
-        }
+        const MaskOutcome outcome = ApplyMask(half.Of(words), half.Of(mask), half.Of(unkept), modified);
+        update.hasChanged |= outcome.hasChanged;
+        if (outcome.mustWrite && !Failed(written))
+            written = Registry::SetBitsetValue(key, valueName, half.Of(words));
     }
     update.set = ToSet(words);
     return LogIfFailed(written, u"SetBinaryValue", name);

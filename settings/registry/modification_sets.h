@@ -26,8 +26,9 @@ struct SetUpdate {
     bool hasChanged = false;
 };
 
-/// Sets or clears `bits` in a stored set, and leaves those of other writers alone. A missing set starts empty.
+/// Sets or clears `bits` in a stored set, and leaves those of other writers alone, but for any outside `kept`, which
+/// it clears. A missing set starts empty. `hasChanged` tells of `bits` alone.
 Result UpdateModifiedSettingsBitset(const CRegistryKey& key, std::u16string_view name, const SettingSet& bits,
-                                    bool modified, SetUpdate& update);
+                                    bool modified, SetUpdate& update, const SettingSet& kept = SettingSet().set());
 
 } // namespace OrvaneSettings

@@ -97,8 +97,14 @@ COrvaneSettingsIOBaseRegistry::COrvaneSettingsIOBaseRegistry(const CRegistryKey&
 Result COrvaneSettingsIOBaseRegistry::GetNextModified(ClientKind target, SettingClass settingClass, SettingId& id)
 {
     if (HasStoredSet(target, settingClass)) {
-        if (const std::optional<SettingSet> set = m_sync.Collect(target))
+        if (const std::optional<SettingSet> set = m_sync.Collect(target)) {
             Ignore(m_bank.SetModified(target, *set));
+            // The bank drops the bits that no client of this kind takes; the registry must lose them too, or a
+            // writer waiting for them to clear would wait for ever.
+            SetUpdate update;
+            if ((*set & ~ControlSettingsOf(target)).any())
+                Ignore(MarkInSet(target, {}, false, update));
+        }
     }
     id = m_isSyncEnabled ? m_bank.GetFirstModified(target, settingClass) : kNoSetting;
     return Result::Ok;
@@ -203,7 +209,8 @@ Result COrvaneSettingsIOBaseRegistry::Mark(const SettingDescriptor& row, bool mo
 Result COrvaneSettingsIOBaseRegistry::MarkInSet(ClientKind client, const SettingSet& ids, bool modified,
                                                 SetUpdate& update)
 {
-    const Result result = UpdateModifiedSettingsBitset(m_key, ModifiedSetName(client), ids, modified, update);
+    const Result result =
+        UpdateModifiedSettingsBitset(m_key, ModifiedSetName(client), ids, modified, update, ControlSettingsOf(client));
     m_sync.NoteOwnerAccess(client);
     if (update.set)
         Ignore(m_bank.SetModified(client, *update.set));

@@ -9,15 +9,6 @@ namespace {
 
 using namespace Testing;
 
-/// The bytes of half a modification set.
-Bytes Bits(std::size_t size, std::initializer_list<int> bits)
-{
-    Bytes bytes(size);
-    for (const int bit : bits)
-        bytes.at(bit / 8) |= 1 << (bit % 8);
-    return bytes;
-}
-
 class Store : public CTreeFixture {
 protected:
     Store() { m_io.ClearModifiedSettingsBitsets(); }
@@ -180,10 +171,13 @@ TEST_F(Store, CopesWithDamagedSets)
     EXPECT_EQ(m_io.IgnoreModification(kOvSet_EQState), Result::InvalidParameter);
     EXPECT_EQ(NextModified(), kNoSetting) << "or a client would ignore it for ever";
 
-    // With every bit set, those of other clients included, ignoring still comes to an end.
+    // With every bit set, those of other clients included, ignoring still comes to an end. The first rewrite drops
+    // the bits that no render client takes, and leaves those past the last setting alone.
     m_raw.SetBinary("ModifiedRender", Bytes(40, 0xFF));
     m_raw.SetBinary("ModifiedRenderExtended", Bytes(64, 0xFF));
     EXPECT_OK(m_io.IgnoreModification(kOvSet_EQState));
+    EXPECT_EQ(m_raw.Binary("ModifiedRender").value().at(7), 0x3F) << "of settings 56 to 63, the last two absent";
+    EXPECT_EQ(m_raw.Binary("ModifiedRenderExtended").value().back(), 0xFF);
     for (std::size_t step = 0; step < kSettingCount && NextModified() != kNoSetting; ++step)
         EXPECT_OK(m_io.IgnoreModification(NextModified()));
     EXPECT_EQ(NextModified(), kNoSetting);

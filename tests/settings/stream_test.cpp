@@ -259,6 +259,32 @@ TEST_F(Stream, AFailedCreateLeavesNothingBehind)
     EXPECT_TRUE(Occurrences("StreamRemoved").empty());
 }
 
+TEST_F(Stream, ClearsTheBitsThatItNeverTakesAndTakesNothingForThem)
+{
+    Settle();
+    // Bits that no render stream takes: a setting absent from this build, a capture control, a reported value, an
+    // overlay setting, a communication control and a communication report; beside two that it does take.
+    constexpr int kExtended = 320;
+    const CRawKey key("Streams\\7");
+    key.SetBinary("ModifiedRenderExtended",
+                  Bits(64, {kOvSet_CommunicationCompressorState - kExtended,
+                            kOvSet_CommunicationNoiseLevelFL - kExtended, kOvSet_AmbientExtractSmoothSec - kExtended}));
+    // Last, so that a stream which has seen this value has seen the other one too.
+    key.SetBinary("ModifiedRender", Bits(40, {kOvSet_BassBoostType, kOvSet_CaptureMute, kOvSet_EQState,
+                                              kOvSet_VUMeterEnergyFL, kOvSet_SonicMapperOpacity}));
+
+    ASSERT_TRUE(Eventually([&] { return NextModified() == kOvSet_EQState; }));
+    EXPECT_EQ(key.Binary("ModifiedRender"), Bits(40, {kOvSet_EQState}));
+    EXPECT_EQ(key.Binary("ModifiedRenderExtended"), Bits(64, {kOvSet_AmbientExtractSmoothSec - kExtended}));
+
+    EXPECT_OK(m_stream.IgnoreModification(kOvSet_EQState));
+    EXPECT_EQ(NextModified(), kOvSet_AmbientExtractSmoothSec);
+    EXPECT_EQ(Read<float>(m_stream, kOvSet_AmbientExtractSmoothSec), 0.05f);
+    EXPECT_EQ(NextModified(), kNoSetting);
+    EXPECT_EQ(key.Binary("ModifiedRender"), Bits(40, {}));
+    EXPECT_EQ(key.Binary("ModifiedRenderExtended"), Bits(64, {}));
+}
+
 TEST_F(Stream, GoesOnFollowingWhenASetCannotBeRead)
 {
     Settle();

@@ -34,6 +34,15 @@ inline Bytes WideBytes(std::string_view text)
     return {first, first + (wide.size() + 1) * sizeof(char16_t)};
 }
 
+/// The bytes of half a modification set.
+inline Bytes Bits(std::size_t size, std::initializer_list<int> bits)
+{
+    Bytes bytes(size);
+    for (const int bit : bits)
+        bytes.at(bit / 8) |= 1 << (bit % 8);
+    return bytes;
+}
+
 /// A key under the settings root, made if need be. A value that is missing or of another type reads as nothing.
 class CRawKey {
 public:
