@@ -1,5 +1,6 @@
 // The time that a stream spends inside `APOProcess`. It prints bare figures, for scripts/bench to lay out.
 #include "bench/streams/rig.h"
+#include "foundation/speakers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -74,45 +75,93 @@ Settings WholeProfile(const Settings& changes)
     return profile;
 }
 
-/// Milliseconds of the longest call of a switch: the median of the trials, in the dearer direction. Each trial has a
-/// new stream, opened with `away`, so that it pays for whatever memory a switch is the first to touch.
-double LongestCallMs(const Workload& workload, const Sound& sound, const Settings& away, const Settings& back)
+/// Milliseconds of the longest call of each change in turn: the median of the trials. Each trial has a new stream,
+/// opened with `opening`, so that it pays for whatever memory a change is the first to touch.
+std::vector<double> LongestCallsMs(const Workload& workload, const Sound& sound, const Settings& opening,
+                                   std::initializer_list<Settings> changes)
 {
     constexpr int kTrials = 7;
-    std::vector<double> awayMs, backMs;
+    std::vector<std::vector<double>> changeMs(changes.size());
     CRig rig(workload);
     for (int trial = 0; trial < kTrials; ++trial) {
-        rig.Change(away);
+        rig.Change(opening);
         CStream& stream = rig.Open(sound);
-        const auto longestMs = [&](const Settings& settings) {
+        auto ms = changeMs.begin();
+        for (const Settings& settings : changes) {
             rig.Change(settings);
-            return stream.PlayThroughChanges() / std::chrono::milliseconds(1);
-        };
-        backMs.push_back(longestMs(back));
-        awayMs.push_back(longestMs(away));
+            (ms++)->push_back(stream.PlayThroughChanges() / std::chrono::milliseconds(1));
+        }
     }
-    return std::max(Median(awayMs), Median(backMs));
+    std::vector<double> medians;
+    medians.reserve(changeMs.size());
+    for (std::vector<double>& ms : changeMs)
+        medians.push_back(Median(std::move(ms)));
+    return medians;
 }
 
-/// A line for each of 44.1, 48, 96 and 192 kHz: the rate, then the longest call while nothing, surround, reverberation,
-/// the room, the device's base and the whole profile are switched.
+/// Milliseconds of the longest call of a switch there and back, in the dearer direction.
+double LongestCallMs(const Workload& workload, const Sound& sound, const Settings& away, const Settings& back)
+{
+    return std::ranges::max(LongestCallsMs(workload, sound, away, {back, away}));
+}
+
+/// The same switches, all on or all off.
+Settings AllSwitched(Settings switches, bool on)
+{
+    for (OrvaneHost::Assignment& assignment : switches)
+        assignment.value = on;
+    return switches;
+}
+
+/// The front left and right channels, which come first in a frame.
+Sound FrontPair(const Sound& sound)
+{
+    const std::size_t channels = sound.format.dwSamplesPerFrame;
+    Sound pair{sound.format, {}};
+    pair.format.dwSamplesPerFrame = 2;
+    pair.format.dwChannelMask = static_cast<std::uint32_t>(Common::kLayoutStereo);
+    // In one piece, like the sound that it comes from.
+    pair.samples.reserve(sound.samples.size() / channels * 2);
+    for (auto frame = sound.samples.begin(); frame != sound.samples.end(); frame += channels)
+        pair.samples.insert(pair.samples.end(), frame, frame + 2);
+    return pair;
+}
+
+/// A line for each of 44.1, 48, 96 and 192 kHz: the rate, then the longest call while nothing, surround,
+/// reverberation, the room between the shortest and the longest and between two long ones, the device's base, the
+/// whole profile and all of the workload's effects at once are switched. Last, the longest call of the first switch to
+/// the longest room in a stream that has set no memory aside for it: of two channels, opened with surround and
+/// reverberation off in the shortest room.
 void MeasureSwitches(const Workload& workload, const Sound& sound)
 {
+    // The booth and the large hall.
+    constexpr std::int32_t kShortestRoom = 0;
+    constexpr std::int32_t kLongestRoom = 4;
+
     Settings own = workload.parameters;
     own.insert(own.end(), workload.switches.begin(), workload.switches.end());
+    const Settings withoutRoom{{kOvSet_SpkVirtualSurroundState, false},
+                               {kOvSet_HpVirtualSurroundState, false},
+                               {kOvSet_ReverbState, false},
+                               {kOvSet_ReverbFilterId, kShortestRoom}};
+    const Settings longestRoom{{kOvSet_ReverbState, true}, {kOvSet_ReverbFilterId, kLongestRoom}};
 
     Sound atRate = sound;
+    Sound pairAtRate = FrontPair(sound);
     for (const float rateHz : {44100.0f, 48000.0f, 96000.0f, 192000.0f}) {
-        atRate.format.fFramesPerSecond = rateHz;
+        atRate.format.fFramesPerSecond = pairAtRate.format.fFramesPerSecond = rateHz;
         const auto between = [&](const Settings& away, const Settings& back) {
             return LongestCallMs(workload, atRate, away, back);
         };
         PrintFigures({rateHz / 1000, between({}, {}),
                       between({{kOvSet_HpVirtualSurroundState, false}}, {{kOvSet_HpVirtualSurroundState, true}}),
                       between({{kOvSet_ReverbState, false}}, {{kOvSet_ReverbState, true}}),
-                      between({{kOvSet_ReverbFilterId, 0}}, {{kOvSet_ReverbFilterId, 4}}),
+                      between({{kOvSet_ReverbFilterId, kShortestRoom}}, {{kOvSet_ReverbFilterId, kLongestRoom}}),
+                      between({{kOvSet_ReverbFilterId, 5}}, {{kOvSet_ReverbFilterId, 3}}),
                       between({{kOvSet_Device3DDatabaseId, 1}}, {{kOvSet_Device3DDatabaseId, 0}}),
-                      between(WholeProfile({}), WholeProfile(own))});
+                      between(WholeProfile({}), WholeProfile(own)),
+                      between(AllSwitched(workload.switches, false), workload.switches),
+                      LongestCallsMs(workload, pairAtRate, withoutRoom, {longestRoom}).front()});
     }
 }
 
