@@ -272,14 +272,24 @@ void COrvaneXPE::Reset()
 void COrvaneXPE::Flush()
 {
     const CBusyGuard busy(*this);
+    if (std::exchange(m_hasRun, false)) {
+        m_restarting = true;
+        const Result result = ApplyLayout();
+        m_restarting = false;
+        if (Failed(result)) {
+            Abandon();
+            AXPEComponent::Flush();
+        }
+    }
     m_fifo.Current()->Clear();
-    AXPEComponent::Flush();
+    m_workArea.Clear();
 }
 
 void COrvaneXPE::Process(const float* input, std::size_t frames, float* output)
 {
     const CBusyGuard busy(*this);
     const SignalPrimitives::CFlushDenormals flushDenormals;
+    m_hasRun = true;
 
     // A full block waits until more frames come, so that it is run with the settings of that call.
     CBlockFifo& fifo = *m_fifo.Current();

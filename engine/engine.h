@@ -68,6 +68,11 @@ public:
     void TimeUnits(bool timesUnits) { m_timesUnits = timesUnits; }
 
     void Reset() override;
+
+    /// Starts again from silence, as a fresh engine with the same settings and filters would: no output that follows
+    /// depends on any input before. Each unit in use takes its state afresh, as one that returns to use does, which
+    /// allocates: it is a call for set-up, not for the audio thread. Without the memory for that, the units forget in
+    /// place what they can.
     void Flush() override;
 
     const EngineLayout& Layout() const { return *m_layout; }
@@ -107,6 +112,8 @@ private:
     CRevertibleT<EngineLayout> m_layout;
     bool m_reconfiguring = false;
     bool m_layoutPending = false; ///< routed, but not yet applied
+    bool m_restarting = false;    ///< the units in use take fresh memory in this application of the layout
+    bool m_hasRun = false;        ///< since it was made or last flushed
 
     CMemBuffer<CBlockFifo> m_fifo;
     CWorkArea m_workArea;

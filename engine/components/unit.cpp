@@ -128,15 +128,21 @@ Result CSectionUnit::Prepare(SharedNeeds& needs)
 
     processor.DeclareSharedTables(layout, needs.tables);
     needs.workFloats = std::max(needs.workFloats, processor.GetWorkBufferSize(layout));
-    if (IsRunning() && m_memory.Current()->layout == layout)
+    if (IsRunning() && m_memory.Current()->layout == layout && !Engine().m_restarting)
         return Result::Ok;
     return m_memory.Stage(processor, layout, m_memory.Current());
 }
 
 void CSectionUnit::Settle(EOutcome outcome)
 {
-    if (outcome == EOutcome::Applied && m_memory.Current() && m_memory.Staged())
+    if (outcome == EOutcome::Applied && m_memory.Current() && m_memory.Staged()) {
+        // A restart passes nothing on, as if the unit returned to use; and no gain waits for audio in flight.
+        if (Engine().m_restarting) {
+            m_memory.Current()->Retire();
+            std::ranges::fill(m_recentGains, std::numeric_limits<float>::infinity());
+        }
         m_memory.Staged()->Inherit(Processor(), *m_memory.Current());
+    }
     m_memory.Settle(outcome);
     AXPEComponent::Settle(outcome);
 

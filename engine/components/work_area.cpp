@@ -18,6 +18,11 @@ void CWorkArea::Settle(EOutcome outcome)
         std::fill_n(Buffer(kSilence), *m_length, 0.0f);
 }
 
+void CWorkArea::Clear()
+{
+    std::ranges::fill(m_memory.Data(), 0.0f);
+}
+
 ChannelTable CWorkArea::NextTable(const ChannelTable& inputs, ChannelMask outputs, ChannelMask locked) const
 {
     ChannelTable table{};

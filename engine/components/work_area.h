@@ -11,6 +11,9 @@ public:
     Result Request(std::size_t buffers, std::size_t length);
     void Settle(EOutcome outcome);
 
+    /// Silences every buffer.
+    void Clear();
+
     /// The table of a stage: its locked channels keep their buffers, and its outputs take buffers that hold none
     /// of its inputs. That needs as many buffers as the two tables have channels.
     ChannelTable NextTable(const ChannelTable& inputs, ChannelMask outputs, ChannelMask locked) const;
