@@ -76,6 +76,13 @@ Result CXPEClient::ResetEngine()
     return Result::Ok;
 }
 
+Result CXPEClient::Restart()
+{
+    RETURN_IF_FAILED(RequireEngine("CXPEClient::Restart"));
+    m_engine->Flush();
+    return Result::Ok;
+}
+
 Result CXPEClient::LoadSignalProcessingSettings()
 {
     constexpr std::string_view kContext = "CXPEClient::LoadSignalProcessingSettings";

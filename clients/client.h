@@ -1,7 +1,7 @@
 // A processing client binds one audio stream to one engine instance, and keeps that instance in step with the
 // stream's settings.
 //
-// Its owner calls `Init`; then, at every lock of the stream, `SetStreamFormat`, `SetSettingsSource`,
+// Its owner calls `Init`; then, at every lock of the stream, `SetStreamFormat`, `Restart`, `SetSettingsSource`,
 // `SetDeviceManager`, `LoadSignalProcessingSettings`, `SetDeviceGuid` and `UpdateDevice`; then `Process` for each
 // buffer; and `Release` at the end. It takes no lock, so no two calls may overlap. No call lets an exception out.
 #pragma once
@@ -82,6 +82,10 @@ public:
     Result UpdateSignalProcessingSettings();
 
     Result ResetEngine();
+
+    /// For a new lock of the same stream: the audio starts again from silence, with the settings as they are. It
+    /// allocates, and so belongs to set-up.
+    Result Restart();
 
     /// Keeps a render client's effects off, from the next reading of its master state.
     void SetForcedOff(bool forcedOff) { m_forcedOff = forcedOff; }

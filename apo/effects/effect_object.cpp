@@ -93,9 +93,13 @@ void AEffectObject::ClientReleaser::operator()(CXPEClient* client) const
 
 HRESULT AEffectObject::UseClient(EClientType type)
 {
-    if (HasWorkingClient() && type == m_clientType)
-        return S_OK;
+    return HasWorkingClient() && type == m_clientType ? S_OK : NewClient(type);
+}
 
+HRESULT AEffectObject::NewClient(EClientType type)
+{
+    // The old one goes first, so that the two never take up memory together.
+    m_client.reset();
     std::unique_ptr<CXPEClient> client;
     if (Failed(OrvaneClients::CreateClient(type, client)))
         return E_OUTOFMEMORY;
@@ -174,6 +178,9 @@ HRESULT AEffectObject::OpenStream(const Connections& connections, IAudioMediaTyp
     m_scratch.resize(std::size_t{connections.maxFrames} * connections.input.dwSamplesPerFrame);
     if (!HasWorkingClient())
         return S_OK;
+
+    // A client that the stream had before may still hold what played before the unlock.
+    Ignore(m_client->Restart());
 
     // Without a device manager the stream does without the device's settings.
     m_client->SetDeviceManager(nullptr);

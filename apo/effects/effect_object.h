@@ -42,15 +42,19 @@ protected:
     HRESULT IdentifyEndpoint(const APOInitSystemEffects& data, const GUID& processingMode);
     HRESULT StartListening();
 
-    /// Replaces the client, unless it is a working one of that type. Only a lack of memory for the client itself is
-    /// a failure: one that cannot be initialised leaves the effect passing audio through.
+    /// Keeps the client if it is a working one of that type, and otherwise replaces it.
     HRESULT UseClient(EClientType type);
+
+    /// Releases the client, and makes and initialises another. Only a lack of memory for the client itself is a
+    /// failure: one that cannot be initialised leaves the effect passing audio through.
+    HRESULT NewClient(EClientType type);
     void DropClient() { m_client.reset(); }
 
     /// S_OK, or S_FALSE and the input `format` that would do. With an output, it binds the formats to the client.
     HRESULT CheckFormats(IAudioMediaType& input, IAudioMediaType* output, AudioFormat& format);
 
-    /// The end of every lock: binds the formats, then gives the client its settings and its device.
+    /// The end of every lock: binds the formats, has the client start from silence, then gives it its settings and
+    /// its device.
     HRESULT OpenStream(const Connections& connections, IAudioMediaType& input, IAudioMediaType& output,
                        OrvaneSettings::ClientKind kind, std::u16string_view applicationName);
 

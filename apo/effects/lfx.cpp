@@ -72,7 +72,9 @@ HRESULT CXPEAPOLFX::PrepareStream(const Connections& connections, IAudioMediaTyp
     const ApplicationIdentity application = IdentifyApplication(*input.GetAudioFormat());
     ClientKind kind = ClientKind::Capture;
     if (!Endpoint().IsCapture()) {
-        RETURN_IF_COM_FAILED(UseClient(RenderClientFor(application.kind)));
+        // The full render client is kept from lock to lock; any other is made anew for each.
+        const EClientType type = RenderClientFor(application.kind);
+        RETURN_IF_COM_FAILED(type == EClientType::Render ? UseClient(type) : NewClient(type));
         kind = application.kind == ApplicationKind::Communication ? ClientKind::Communication : ClientKind::Render;
     }
     return OpenStream(connections, input, output, kind, application.name);

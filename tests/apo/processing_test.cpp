@@ -1,4 +1,5 @@
 #include "tests/apo/apo_fixture.h"
+#include "tests/apo/stress/stream_kinds.h"
 #include "tests/support/heap_probe.h"
 
 #include <algorithm>
@@ -68,6 +69,34 @@ TEST_F(Processing, LetsTailsRunOutForSixtyFourSilentBuffers)
                 EXPECT_NEAR(Peak(output), call == 64 ? 0 : kUntouched, 1e-6);
             }
         }
+    }
+}
+
+TEST_F(Processing, StartsFromSilenceAtEveryLock)
+{
+    // Effects that remember much: a long room after a delay, surround, dynamics, spectra and analysers.
+    for (const std::u16string_view name : {u"kOvSet_ReverbState", u"kOvSet_HpVirtualSurroundState",
+                                           u"kOvSet_ClarityState", u"kOvSet_BassBoostState", u"kOvSet_CompressorState"})
+        StoreNumber(kProfileStore, name, 1);
+    StoreNumber(kProfileStore, u"kOvSet_ReverbFilterId", 4);
+    StoreFloat(kProfileStore, u"kOvSet_ReverbDelaySec", 1);
+    for (const std::u16string_view name :
+         {u"kOvSet_VUMeterState", u"kOvSet_CaptureVUMeterState", u"kOvSet_SonicMapperState", u"kOvSet_CapMBCompState"})
+        StoreNumber(kGlobalStore, name, 1);
+    StoreNumber(kHeadphonesStore, u"kOvSet_CorrectionParametricEqState", 1);
+
+    const Signal noise = Noise(2 * 2 * kRateHz, 1, 0.1F);
+    const Signal silence(4 * 2 * kRateHz); // longer than the room and its delay
+    for (const StreamKind& kind : kStreamKinds) {
+        CEndpoint& endpoint = kind.client == ClientKind::Capture ? *m_microphone : *m_headphones;
+        const MediaType input = kind.classId == kGfxClassId ? Format(0x3) : ApplicationFormat(0x3, kind.application);
+        CEffect effect;
+        ASSERT_S_OK(Open(effect, kind.classId, endpoint, input));
+        EXPECT_GT(Peak(RunThrough(effect, noise)), 0.01) << kind.name;
+
+        ASSERT_S_OK(effect.Unlock());
+        ASSERT_S_OK(effect.Lock(input, Format(0x3), kPeriodFrames));
+        EXPECT_EQ(Peak(RunThrough(effect, silence)), 0) << kind.name;
     }
 }
 
