@@ -172,6 +172,7 @@ Result CXPEClient::Process(float* output, const float* input, std::size_t frames
             Ignore(ReportError(m_traits.processContext, result, m_traits.updateFailedText));
     }
 
+    m_engine->FormatFilters();
     m_engine->Process(input, frames, output);
     return Result::Ok;
 }

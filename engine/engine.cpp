@@ -285,6 +285,32 @@ void COrvaneXPE::Flush()
     m_workArea.Clear();
 }
 
+void COrvaneXPE::AddFormatting(CUnitFilter& filter)
+{
+    if (std::ranges::find(m_formatting, &filter) == m_formatting.end())
+        m_formatting.push_back(&filter);
+}
+
+void COrvaneXPE::RemoveFormatting(CUnitFilter& filter)
+{
+    std::erase(m_formatting, &filter);
+}
+
+void COrvaneXPE::FormatFilters()
+{
+    if (m_formatting.empty())
+        return;
+    const CBusyGuard busy(*this);
+    const auto ready = std::ranges::remove_if(m_formatting, &CUnitFilter::FormatSome);
+    if (ready.empty())
+        return;
+    m_formatting.erase(ready.begin(), ready.end());
+
+    // Those that are ready take over between two blocks, as any change does.
+    if (Failed(ApplyLayout()))
+        Abandon();
+}
+
 void COrvaneXPE::Process(const float* input, std::size_t frames, float* output)
 {
     const CBusyGuard busy(*this);

@@ -12,6 +12,8 @@
 
 namespace OrvaneXPE2 {
 
+class CUnitFilter;
+
 class COrvaneXPE final : public AXPEChainComponent {
 public:
     static constexpr EComponentKind kKind = EComponentKind::Engine;
@@ -62,6 +64,20 @@ public:
     /// Runs interleaved frames through the graph, which delays them by one block. A null input is silence, and so
     /// is any sample that is not finite. It makes no heap call and takes no lock.
     void Process(const float* input, std::size_t frames, float* output);
+
+    /// Takes the next steps of the filters that are formatted beside those that play, and lets those that are ready
+    /// take over. Call it before each processing call: a filter that takes over is a change, which may allocate.
+    void FormatFilters();
+
+    bool IsFormatting() const { return !m_formatting.empty(); }
+
+    /// Whether audio has run since the engine was made or last flushed. Until it has, nothing plays that a change
+    /// would have to spare.
+    bool HasRun() const { return m_hasRun; }
+
+    /// Filters that are formatted a few steps in each call. One that is added twice is there once.
+    void AddFormatting(CUnitFilter& filter);
+    void RemoveFormatting(CUnitFilter& filter);
 
     /// Runs each unit's stopwatch too, not only the engine's. Off at first: reading the counter that often can cost a
     /// light chain a tenth of its time.
@@ -115,6 +131,7 @@ private:
     bool m_restarting = false;    ///< the units in use take fresh memory in this application of the layout
     bool m_hasRun = false;        ///< since it was made or last flushed
 
+    std::vector<CUnitFilter*> m_formatting;
     CMemBuffer<CBlockFifo> m_fifo;
     CWorkArea m_workArea;
     CWorkBuffer m_workBuffer;

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <new>
+#include <utility>
 #include <vector>
 
 namespace Common {
@@ -29,6 +30,34 @@ struct AlignedAllocatorT {
 
 template <class T>
 using AlignedVector = std::vector<T, AlignedAllocatorT<T>>;
+
+/// Leaves the elements that a vector grows by unset: for a large array that is filled a piece at a time, whose
+/// pages would otherwise all be touched at once.
+template <class T>
+struct UnsetAlignedAllocatorT : AlignedAllocatorT<T> {
+    using value_type = T;
+
+    UnsetAlignedAllocatorT() = default;
+    template <class U>
+    explicit UnsetAlignedAllocatorT(const UnsetAlignedAllocatorT<U>& /*other*/)
+    {}
+
+    template <class U>
+    void construct(U* element) noexcept
+    {
+        ::new (static_cast<void*>(element)) U;
+    }
+    template <class U, class... Arguments>
+    void construct(U* element, Arguments&&... arguments)
+    {
+        ::new (static_cast<void*>(element)) U(std::forward<Arguments>(arguments)...);
+    }
+
+    bool operator==(const UnsetAlignedAllocatorT&) const = default;
+};
+
+template <class T>
+using UnsetAlignedVector = std::vector<T, UnsetAlignedAllocatorT<T>>;
 
 /// Rounds a count of floats up, so that whatever follows them is aligned too.
 constexpr std::size_t AlignedFloatCount(std::size_t count)

@@ -203,8 +203,8 @@ Result CSpatialStageController::UpdateReverbFilters()
     if (room == m_room)
         return m_client.ResetEngine();
 
-    RETURN_IF_FAILED(InstallTaps([room](std::int32_t side, Common::AlignedVector<float>& taps) {
-        return UnpackEmbeddedDataSet(*GetEmbeddedDataSet(room, side), taps);
+    RETURN_IF_FAILED(InstallTaps([room](std::int32_t side, OrvaneXPE2::CFilterDataSet& dataSet) {
+        return dataSet.SetPackedTaps(GetPackedRoom(room, side));
     }));
     m_room = room;
     return Result::Ok;
@@ -214,10 +214,7 @@ template <class Fill>
 Result CSpatialStageController::InstallTaps(Fill fill)
 {
     const auto install = [&](std::int32_t side, std::u16string_view path) {
-        auto& dataSet = *m_reverb.FindByPath<OrvaneXPE2::CFilterDataSet>(path);
-        Common::AlignedVector<float> taps = dataSet.TakeSpareTaps();
-        RETURN_IF_FAILED(fill(side, taps));
-        return dataSet.SetTaps(std::move(taps));
+        return fill(side, *m_reverb.FindByPath<OrvaneXPE2::CFilterDataSet>(path));
     };
     m_room.reset();
     return m_client.Engine().Reconfigure([&] {
@@ -241,9 +238,10 @@ bool CSpatialStageController::IsLikelyToNeedMemory()
 /// the dearest case is laid out once; units keep their large buffers when they go out of use.
 Result CSpatialStageController::ReserveMemory()
 {
-    const auto longestSilence = [](std::int32_t /*side*/, Common::AlignedVector<float>& taps) {
+    const auto longestSilence = [](std::int32_t /*side*/, OrvaneXPE2::CFilterDataSet& dataSet) {
+        Common::AlignedVector<float> taps = dataSet.TakeSpareTaps();
         taps.assign(std::ranges::max(kEmbeddedRoomTaps), 0.0f);
-        return Result::Ok;
+        return dataSet.SetTaps(std::move(taps));
     };
     // Twice, since a data set has two buffers that take turns.
     RETURN_IF_FAILED(InstallTaps(longestSilence));

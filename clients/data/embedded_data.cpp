@@ -55,7 +55,90 @@ Result Unpack(const EmbeddedDataSet& dataSet, Common::AlignedVector<T>& unpacked
     return Result::Ok;
 }
 
+/// Inflates into the caller's storage as it asks, so that no piece costs more than its own share.
+class CPackedTapsReader final : public OrvaneXPE2::APackedTaps::AReader {
+public:
+    explicit CPackedTapsReader(const EmbeddedDataSet& dataSet)
+    {
+        m_stream.next_in = const_cast<Bytef*>(dataSet.packed.data()); // zlib does not write through it
+        m_stream.avail_in = static_cast<uInt>(dataSet.packed.size());
+    }
+    ~CPackedTapsReader() override
+    {
+        if (m_isOpen)
+            inflateEnd(&m_stream);
+    }
+    CPackedTapsReader(const CPackedTapsReader&) = delete;
+    CPackedTapsReader& operator=(const CPackedTapsReader&) = delete;
+
+    Result Open()
+    {
+        const int status = inflateInit(&m_stream);
+        m_isOpen = status == Z_OK;
+        return m_isOpen ? Result::Ok : Damaged(status);
+    }
+
+    Result Read(std::span<float> taps) override
+    {
+        m_stream.next_out = reinterpret_cast<Bytef*>(taps.data());
+        m_stream.avail_out = static_cast<uInt>(taps.size_bytes());
+        while (m_stream.avail_out > 0) {
+            const int status = inflate(&m_stream, Z_NO_FLUSH);
+            if (status == Z_STREAM_END && m_stream.avail_out > 0)
+                return Damaged(Z_DATA_ERROR); // shorter than it should be
+            if (status != Z_OK && status != Z_STREAM_END)
+                return Damaged(status);
+        }
+        return Result::Ok;
+    }
+
+private:
+    static Result Damaged(int status)
+    {
+        if (status == Z_MEM_ERROR)
+            return ReportError(kUnpackContext, Result::OutOfMemory);
+        return ReportError(kUnpackContext, Result::ThirdPartyError, u"Damaged data set (zlib status %d)", status);
+    }
+
+    z_stream m_stream{};
+    bool m_isOpen = false;
+};
+
+class CPackedRoom final : public OrvaneXPE2::APackedTaps {
+public:
+    explicit CPackedRoom(const EmbeddedDataSet& dataSet) : m_dataSet(dataSet) {}
+
+    std::size_t Count() const override { return m_dataSet.unpackedSize / sizeof(float); }
+
+    Result Open(std::unique_ptr<AReader>& reader) const override
+    {
+        auto opened = std::make_unique<CPackedTapsReader>(m_dataSet);
+        RETURN_IF_FAILED(opened->Open());
+        reader = std::move(opened);
+        return Result::Ok;
+    }
+
+private:
+    const EmbeddedDataSet& m_dataSet;
+};
+
 } // namespace
+
+std::shared_ptr<const OrvaneXPE2::APackedTaps> GetPackedRoom(std::int32_t roomId, std::int32_t side)
+{
+    // One for each room and side, for the life of the process: they hold no more than a reference to the data.
+    static const auto rooms = [] {
+        std::array<std::array<std::shared_ptr<const OrvaneXPE2::APackedTaps>, 2>, kEmbeddedRoomCount> made;
+        for (std::int32_t room = 0; room < kEmbeddedRoomCount; ++room) {
+            for (std::int32_t each = 0; each < 2; ++each)
+                made[static_cast<std::size_t>(room)][static_cast<std::size_t>(each)] =
+                    std::make_shared<CPackedRoom>(*GetEmbeddedDataSet(room, each));
+        }
+        return made;
+    }();
+    return roomId >= 0 && roomId < kEmbeddedRoomCount ? rooms[static_cast<std::size_t>(roomId)][side == 0 ? 0 : 1]
+                                                      : nullptr;
+}
 
 const EmbeddedDataSet* GetEmbeddedBase(std::int32_t baseId)
 {

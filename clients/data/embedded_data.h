@@ -2,6 +2,7 @@
 // reverberation. README.md says how they are made.
 #pragma once
 
+#include "engine/filters/packed_taps.h"
 #include "foundation/aligned_buffer.h"
 #include "foundation/result.h"
 
@@ -29,6 +30,10 @@ const EmbeddedDataSet* GetEmbeddedBase(std::int32_t baseId);
 
 /// Side 0 is a room's left response, any other its right. Null for an id out of range.
 const EmbeddedDataSet* GetEmbeddedDataSet(std::int32_t roomId, std::int32_t side);
+
+/// A room's response on one side, to be inflated a piece at a time as a filter is formatted. Null for an id out of
+/// range.
+std::shared_ptr<const OrvaneXPE2::APackedTaps> GetPackedRoom(std::int32_t roomId, std::int32_t side);
 
 /// Inflates a room into its taps, or a base into its chunks, in the storage that the vector has if that is large
 /// enough. A failure leaves it empty.

@@ -44,6 +44,11 @@ Result CFilterDataSet::SetTaps(Common::AlignedVector<float> taps)
     return SetData(source);
 }
 
+Result CFilterDataSet::SetPackedTaps(std::shared_ptr<const APackedTaps> taps)
+{
+    return SetData({.packed = std::move(taps)});
+}
+
 Result CFilterDataSet::SetBase(std::shared_ptr<const AIR3DBase> base)
 {
     return SetData({.base = std::move(base)});
@@ -77,9 +82,41 @@ FormatJob CFilterDataSet::Job() const
     return {*m_source, m_descriptor.frequency, Engine().Layout().specs};
 }
 
+/// A filter on its way to take over: the taps that are still to be unpacked, a block's worth at a time, then the steps
+/// that are still to be taken. Its work is shared out evenly over a fixed number of calls.
+struct CUnitFilter::Formatting {
+    /// A change lands within this many audio calls, however long the filter: 90 ms of audio.
+    static constexpr std::size_t kCalls = 9;
+    /// Inflating a block's worth of taps costs about as much as two transforms of a partition.
+    static constexpr std::size_t kPieceWork = 2;
+
+    std::span<const float> Taps() const
+    {
+        return filter->job.source.taps ? std::span<const float>(*filter->job.source.taps) : unpacked;
+    }
+    std::size_t PieceLength() const { return filter->job.specs.nBlockFrames; }
+    bool IsUnpacked() const { return unpacked.size() == unpackedCount; }
+    bool IsReady() const { return !failed && IsUnpacked() && step == steps; }
+
+    std::unique_ptr<FormattedFilter> filter;
+    const AFilterFormatter* formatter = nullptr;
+    std::unique_ptr<APackedTaps::AReader> reader;
+    Common::UnsetAlignedVector<float> unpacked;
+    std::size_t unpackedCount = 0;
+    std::size_t step = 0;
+    std::size_t steps = 0;
+    std::size_t workPerCall = 0;
+    bool failed = false;
+};
+
 CUnitFilter::CUnitFilter(AXPEComponent& unit, const CUnitFilterDesc& descriptor)
     : AXPEComponent(kKind, unit, descriptor), m_descriptor(descriptor)
 {}
+
+CUnitFilter::~CUnitFilter()
+{
+    StopFormatting();
+}
 
 Result CUnitFilter::Init()
 {
@@ -105,45 +142,122 @@ Result CUnitFilter::InitAllocStreaming(std::uint32_t id, std::size_t& blocks)
         return ReportError("OrvaneXPE2::CUnitFilter::InitAllocStreaming", Result::NotFound,
                            u"Could not find an appropriate filter for data set %u", id);
     m_chosen.Set(Bit(*chosen));
+    m_takesOver = false;
 
-    if (!m_streaming.Current() || m_streaming.Current()->job != DataSet(*chosen).Job())
-        RETURN_IF_FAILED(StageFormat(DataSet(*chosen)));
-    blocks = m_streaming.Next()->blocks;
+    const CFilterDataSet& dataSet = DataSet(*chosen);
+    const FormatJob job = dataSet.Job();
+    if (m_current && m_current->job == job) {
+        StopFormatting();
+        blocks = m_current->blocks;
+        return Result::Ok;
+    }
+
+    // While the engine runs, what plays goes on until its successor is ready, if it can at the stream's format.
+    const bool inSteps = m_current && m_current->job.specs == job.specs && Engine().HasRun();
+    if (!m_next || m_next->filter->job != job)
+        RETURN_IF_FAILED(StartFormatting(dataSet));
+    if (inSteps && !m_next->IsReady()) {
+        if (!m_next->failed)
+            RETURN_IF_FAILED(CMemBuffer<FormattedFilter>::Allocate([this] { Engine().AddFormatting(*this); }));
+        blocks = m_current->blocks;
+        return Result::Ok;
+    }
+    if (m_next->failed)
+        return Result::ThirdPartyError; // reported when it failed
+
+    StopFormatting();
+    RETURN_IF_FAILED(Unpack(*m_next, SIZE_MAX));
+    m_takesOver = true;
+    blocks = m_next->filter->blocks;
     return Result::Ok;
 }
 
-Result CUnitFilter::StageFormat(const CFilterDataSet& dataSet)
+Result CUnitFilter::StartFormatting(const CFilterDataSet& dataSet)
 {
-    RETURN_IF_FAILED(m_streaming.Stage(FormattedFilter{dataSet.Job()}));
-    FormattedFilter& filter = *m_streaming.Staged();
-    RETURN_IF_FAILED(dataSet.Descriptor().formatter->Prepare(filter));
+    StopFormatting();
+    m_next.reset();
 
-    // The old spectra are overwritten if there is room: fresh pages would cost more than all the transforms.
-    const FormattedFilter* const old = m_streaming.Current();
+    const FormatJob job = dataSet.Job();
+    const AFilterFormatter& formatter = *dataSet.Descriptor().formatter;
     return CMemBuffer<FormattedFilter>::Allocate([&] {
-        if (!m_partitioner || !m_partitioner->IsFor(filter.job.sourceRate, filter.job.specs))
-            m_partitioner = std::make_unique<CPartitioner>(filter.job.sourceRate, filter.job.specs);
-        m_partitioner->Reserve(filter.blocks);
-        if (!old || old->job.specs != filter.job.specs || old->spectra.capacity() < filter.Length())
-            filter.spectra.reserve(filter.Length());
+        auto filter = std::make_unique<FormattedFilter>(FormattedFilter{job});
+        RETURN_IF_FAILED(formatter.Prepare(*filter));
+        auto next = std::make_unique<Formatting>();
+        next->formatter = &formatter;
+        // The spectra of the filter before last are overwritten if there is room: fresh pages are dear.
+        if (m_spare && m_spare->spectra.capacity() >= filter->Length())
+            filter->spectra = std::move(m_spare->spectra);
+        filter->spectra.resize(filter->Length());
+        if (!m_partitioner || !m_partitioner->IsFor(job.sourceRate, job.specs))
+            m_partitioner = std::make_unique<CPartitioner>(job.sourceRate, job.specs);
+        if (job.source.packed) {
+            RETURN_IF_FAILED(job.source.packed->Open(next->reader));
+            next->unpacked.resize(job.source.packed->Count());
+        }
+        next->steps = formatter.CountSteps(*filter);
+        next->filter = std::move(filter);
+
+        const std::size_t pieces = (next->unpacked.size() + next->PieceLength() - 1) / next->PieceLength();
+        const std::size_t work = Formatting::kPieceWork * pieces + next->steps;
+        next->workPerCall =
+            std::max<std::size_t>(Formatting::kPieceWork, (work + Formatting::kCalls - 1) / Formatting::kCalls);
+        m_next = std::move(next);
+        return Result::Ok;
     });
 }
 
-void CUnitFilter::Format()
+Result CUnitFilter::Unpack(Formatting& next, std::size_t pieces)
 {
-    FormattedFilter& filter = *m_streaming.Staged();
-    if (filter.spectra.capacity() < filter.Length())
-        filter.spectra = std::move(m_streaming.Current()->spectra);
-    filter.spectra.assign(filter.Length(), 0.0f);
-    DataSet(*CSetBits(*m_chosen)).Descriptor().formatter->Format(filter, *m_partitioner);
+    for (; pieces > 0 && !next.IsUnpacked(); --pieces) {
+        const std::size_t length = std::min(next.PieceLength(), next.unpacked.size() - next.unpackedCount);
+        if (const Result result = next.reader->Read(std::span(next.unpacked).subspan(next.unpackedCount, length));
+            Failed(result)) {
+            next.failed = true;
+            return result;
+        }
+        next.unpackedCount += length;
+    }
+    if (next.IsUnpacked())
+        next.reader.reset();
+    return Result::Ok;
+}
+
+bool CUnitFilter::FormatSome()
+{
+    Formatting& next = *m_next;
+    std::size_t work = next.workPerCall;
+    if (!next.IsUnpacked()) {
+        const std::size_t before = next.unpackedCount;
+        if (Failed(Unpack(next, work / Formatting::kPieceWork)))
+            return true;
+        const std::size_t pieces = (next.unpackedCount - before + next.PieceLength() - 1) / next.PieceLength();
+        work -= pieces * Formatting::kPieceWork;
+    }
+    for (; work > 0 && next.step < next.steps; --work)
+        next.formatter->FormatStep(*next.filter, next.Taps(), *m_partitioner, next.step++);
+    return next.IsReady();
+}
+
+void CUnitFilter::FinishFormatting(Formatting& next)
+{
+    for (; next.step < next.steps; ++next.step)
+        next.formatter->FormatStep(*next.filter, next.Taps(), *m_partitioner, next.step);
+}
+
+void CUnitFilter::StopFormatting()
+{
+    Engine().RemoveFormatting(*this);
 }
 
 void CUnitFilter::Settle(EOutcome outcome)
 {
-    if (outcome == EOutcome::Applied && m_streaming.Staged())
-        Format();
+    if (outcome == EOutcome::Applied && m_takesOver) {
+        FinishFormatting(*m_next);
+        m_spare = std::exchange(m_current, std::move(m_next->filter));
+        m_next.reset();
+    }
+    m_takesOver = false;
     m_chosen.Settle(outcome);
-    m_streaming.Settle(outcome);
     AXPEComponent::Settle(outcome);
 }
 

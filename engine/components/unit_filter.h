@@ -16,6 +16,7 @@ public:
     /// Replace the content, at the declared rate. Data that the stream cannot run with is refused at once, even
     /// while the unit is not in use.
     Result SetTaps(Common::AlignedVector<float> taps);
+    Result SetPackedTaps(std::shared_ptr<const APackedTaps> taps);
     Result SetBase(std::shared_ptr<const AIR3DBase> base);
 
     /// The storage of the taps that were last replaced, to fill with the next: its pages have been touched already.
@@ -37,36 +38,51 @@ private:
     Common::AlignedVector<float> m_spareTaps;
 };
 
+/// A unit's response, formatted for the stream. A new one is formatted beside the one that plays, a few steps in each
+/// audio call, and takes over once it is ready; until then the previous one plays on, whole. Only a filter that has
+/// nothing to play at the stream's format yet, or one that changes while the engine has not run, is formatted at once.
 class CUnitFilter final : public AXPEComponent {
 public:
     static constexpr EComponentKind kKind = EComponentKind::Filter;
 
     CUnitFilter(AXPEComponent& unit, const CUnitFilterDesc& descriptor);
+    ~CUnitFilter() override;
     Result Init();
 
     std::uint64_t GetActiveChildren() const override { return *m_chosen; }
 
-    /// Chooses the data set for `id` and the engine's rate, to be formatted when the layout is applied unless that
-    /// has been done. Gives the number of its partitions.
+    /// Chooses the data set for `id` and the engine's rate, to be formatted unless that has been done or is under
+    /// way. Gives the number of partitions of what will play.
     Result InitAllocStreaming(std::uint32_t id, std::size_t& blocks);
 
-    const FormattedFilter* Streaming() const { return m_streaming.Current(); }
+    const FormattedFilter* Streaming() const { return m_current.get(); }
+
+    /// Takes the next steps of the filter that is on its way. Gives true once it is ready to take over, or has been
+    /// given up; either way it needs no more steps.
+    bool FormatSome();
 
 private:
+    struct Formatting;
+
     const CFilterDataSet& DataSet(std::size_t index) const
     {
         return static_cast<const CFilterDataSet&>(*m_children[index]);
     }
 
     std::optional<std::size_t> Choose(std::uint32_t id) const;
-    Result StageFormat(const CFilterDataSet& dataSet);
-    void Format();
+    Result StartFormatting(const CFilterDataSet& dataSet);
+    Result Unpack(Formatting& next, std::size_t pieces);
+    void FinishFormatting(Formatting& next);
+    void StopFormatting();
     void Settle(EOutcome outcome) override;
 
     const CUnitFilterDesc& m_descriptor;
-    CRevertibleT<std::uint64_t> m_chosen;        ///< as a mask of children
-    CMemBuffer<FormattedFilter> m_streaming;     ///< kept while the unit is out of use, so that its return is quick
-    std::unique_ptr<CPartitioner> m_partitioner; ///< likewise
+    CRevertibleT<std::uint64_t> m_chosen;       ///< as a mask of children
+    std::unique_ptr<FormattedFilter> m_current; ///< kept while the unit is out of use, so that its return is quick
+    std::unique_ptr<FormattedFilter> m_spare;   ///< the one before, whose spectra the next one reuses
+    std::unique_ptr<Formatting> m_next;
+    bool m_takesOver = false; ///< `m_next` replaces `m_current` if the change in hand is applied
+    std::unique_ptr<CPartitioner> m_partitioner;
 };
 
 } // namespace OrvaneXPE2

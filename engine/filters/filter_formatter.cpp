@@ -25,17 +25,21 @@ public:
     Result Prepare(FormattedFilter& filter) const override
     {
         const FormatJob& job = filter.job;
-        if (!job.source.taps)
+        if (!job.source.taps && !job.source.packed)
             return ReportBadBuffer();
         RETURN_IF_FAILED(CPartitioner::Validate(job.specs));
-        filter.blocks = CPartitioner::CountPartitions(job.source.taps->size(), job.sourceRate, job.specs);
+        const std::size_t taps = job.source.taps ? job.source.taps->size() : job.source.packed->Count();
+        filter.blocks = CPartitioner::CountPartitions(taps, job.sourceRate, job.specs);
         filter.partitionLength = kSpectrumWidth * job.specs.nBlockFrames;
         return Result::Ok;
     }
 
-    void Format(FormattedFilter& filter, CPartitioner& partitioner) const override
+    std::size_t CountSteps(const FormattedFilter& filter) const override { return filter.blocks; }
+
+    void FormatStep(FormattedFilter& filter, std::span<const float> taps, CPartitioner& partitioner,
+                    std::size_t step) const override
     {
-        partitioner.Transform(*filter.job.source.taps, filter.spectra, filter.partitionLength);
+        partitioner.Transform(taps, step, std::span(filter.spectra).subspan(step * filter.partitionLength));
     }
 };
 
@@ -64,9 +68,15 @@ public:
         return Result::Ok;
     }
 
-    void Format(FormattedFilter& filter, CPartitioner& partitioner) const override
+    std::size_t CountSteps(const FormattedFilter& filter) const override
     {
-        filter.base->BuildSpectraTable(partitioner, filter.spectra);
+        return filter.base->GetResponseCount() * filter.blocks;
+    }
+
+    void FormatStep(FormattedFilter& filter, std::span<const float> /*taps*/, CPartitioner& partitioner,
+                    std::size_t step) const override
+    {
+        filter.base->BuildSpectrum(partitioner, step / filter.blocks, step % filter.blocks, filter.spectra);
     }
 };
 

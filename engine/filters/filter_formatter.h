@@ -29,8 +29,14 @@ public:
     /// Checks `filter.job` and sizes the result, which is cheap.
     virtual Result Prepare(FormattedFilter& filter) const = 0;
 
-    /// Fills the zeroed spectra of a prepared filter, with a partitioner made for it. It cannot fail.
-    virtual void Format(FormattedFilter& filter, CPartitioner& partitioner) const = 0;
+    /// Formatting a prepared filter takes this many steps, each about as dear as transforming one partition, so that
+    /// it can be spread over several audio calls.
+    virtual std::size_t CountSteps(const FormattedFilter& filter) const = 0;
+
+    /// Fills the part of the spectra that is `step`'s, with a partitioner made for the filter; `taps` are the
+    /// source's, unpacked. It cannot fail.
+    virtual void FormatStep(FormattedFilter& filter, std::span<const float> taps, CPartitioner& partitioner,
+                            std::size_t step) const = 0;
 
 protected:
     ~AFilterFormatter() = default;

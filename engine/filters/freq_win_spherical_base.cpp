@@ -106,10 +106,12 @@ std::size_t CFreqWinSphericalBase::GetPartitionCount() const
     return CPartitioner::CountPartitions(m_source.LongestResponse(), m_parameters.declaredRate, m_parameters.specs);
 }
 
-void CFreqWinSphericalBase::BuildSpectraTable(CPartitioner& partitioner, std::span<float> table) const
+void CFreqWinSphericalBase::BuildSpectrum(CPartitioner& partitioner, std::size_t response, std::size_t partition,
+                                          std::span<float> table) const
 {
-    for (std::size_t index = 0; index < m_source.ResponseCount(); ++index)
-        partitioner.Transform(m_source.Response(index), table.subspan(index * SpectrumLength()), GetPartitionLength());
+    partitioner.Transform(
+        m_source.Response(response), partition,
+        table.subspan(partition * GetPartitionLength() + response * SpectrumLength(), SpectrumLength()));
 }
 
 void CFreqWinSphericalBase::GetChannelMapping(std::optional<ChannelMask> streamMask, std::span<int> mapping) const

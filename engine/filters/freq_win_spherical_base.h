@@ -13,7 +13,9 @@ public:
 
     std::size_t GetPartitionCount() const override;
     std::size_t GetPartitionLength() const override { return m_source.ResponseCount() * SpectrumLength(); }
-    void BuildSpectraTable(CPartitioner& partitioner, std::span<float> table) const override;
+    std::size_t GetResponseCount() const override { return m_source.ResponseCount(); }
+    void BuildSpectrum(CPartitioner& partitioner, std::size_t response, std::size_t partition,
+                       std::span<float> table) const override;
     void GetChannelMapping(std::optional<ChannelMask> streamMask, std::span<int> mapping) const override;
     void GetFilter(const SphericalCoord& direction, std::span<const int> mapping,
                    std::span<OutputList> lists) const override;

@@ -11,7 +11,10 @@ class CEmptyFreqWinBase final : public AFreqWin3DBase {
 public:
     std::size_t GetPartitionCount() const override { return 1; }
     std::size_t GetPartitionLength() const override { return 0; }
-    void BuildSpectraTable(CPartitioner& /*partitioner*/, std::span<float> /*table*/) const override {}
+    std::size_t GetResponseCount() const override { return 0; }
+    void BuildSpectrum(CPartitioner& /*partitioner*/, std::size_t /*response*/, std::size_t /*partition*/,
+                       std::span<float> /*table*/) const override
+    {}
 
     void GetChannelMapping(std::optional<ChannelMask> /*streamMask*/, std::span<int> mapping) const override
     {

@@ -50,8 +50,12 @@ public:
     /// Floats in one partition of the spectra table.
     virtual std::size_t GetPartitionLength() const = 0;
 
-    /// Fills a zeroed table of all partitions.
-    virtual void BuildSpectraTable(CPartitioner& partitioner, std::span<float> table) const = 0;
+    /// Each response has a spectrum in every partition of the table.
+    virtual std::size_t GetResponseCount() const = 0;
+
+    /// Writes the spectrum of one response in one partition of the table, which is of all partitions.
+    virtual void BuildSpectrum(CPartitioner& partitioner, std::size_t response, std::size_t partition,
+                               std::span<float> table) const = 0;
 
     /// Gives each output its channel of the base; without a stream mask the outputs are the base's own channels.
     virtual void GetChannelMapping(std::optional<ChannelMask> streamMask, std::span<int> mapping) const = 0;

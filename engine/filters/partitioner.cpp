@@ -31,27 +31,23 @@ CPartitioner::CPartitioner(std::uint32_t sourceRate, const SBPAudioSpecs& specs)
     : m_sourceRate(sourceRate), m_specs(specs), m_fft(specs.FrameOrder()), m_work(m_fft.WorkSize())
 {}
 
-void CPartitioner::Reserve(std::size_t partitions)
+void CPartitioner::Transform(std::span<const float> taps, std::size_t partition, std::span<float> spectrum)
 {
-    if (m_sourceRate != m_specs.uAudioFrequency)
-        m_resampled.reserve(partitions * m_specs.nBlockFrames);
-}
+    const std::size_t blockFrames = m_specs.nBlockFrames;
+    const bool isResampled = m_sourceRate != m_specs.uAudioFrequency;
+    const std::size_t length = taps.empty()  ? 0
+                               : isResampled ? ResampledLength(taps.size(), m_sourceRate, m_specs)
+                                             : taps.size();
+    const std::size_t first = std::min(partition * blockFrames, length);
+    const std::size_t count = std::min(length - first, blockFrames);
 
-void CPartitioner::Transform(std::span<const float> taps, std::span<float> spectra, std::size_t stride)
-{
-    if (m_sourceRate != m_specs.uAudioFrequency && !taps.empty()) {
-        m_resampled.resize(ResampledLength(taps.size(), m_sourceRate, m_specs));
-        SignalPrimitives::ResampleCurve(taps, m_sourceRate, m_resampled, m_specs.uAudioFrequency);
-        taps = m_resampled;
-    }
-
-    for (std::size_t offset = 0; !taps.empty(); offset += stride) {
-        const std::size_t length = std::min<std::size_t>(taps.size(), m_specs.nBlockFrames);
-        const std::span<float> partition = spectra.subspan(offset, m_fft.Size());
-        SignalPrimitives::Copy(taps, partition.first(length));
-        m_fft.Forward(partition, partition, m_work);
-        taps = taps.subspan(length);
-    }
+    spectrum = spectrum.first(m_fft.Size());
+    if (isResampled)
+        SignalPrimitives::ResampleCurve(taps, m_sourceRate, spectrum.first(count), m_specs.uAudioFrequency, first);
+    else
+        SignalPrimitives::Copy(taps.subspan(first, count), spectrum.first(count));
+    SignalPrimitives::Zero(spectrum.subspan(count));
+    m_fft.Forward(spectrum, spectrum, m_work);
 }
 
 } // namespace OrvaneXPE2

@@ -23,18 +23,18 @@ public:
         return sourceRate == m_sourceRate && specs == m_specs;
     }
 
-    /// So that `Transform` does not allocate for responses of at most that many partitions.
-    void Reserve(std::size_t partitions);
+    /// The floats of one partition's packed spectrum.
+    std::size_t SpectrumLength() const { return m_fft.Size(); }
 
-    /// Writes the packed spectrum of partition p at `p * stride` of `spectra`, which is zeroed and long enough.
-    void Transform(std::span<const float> taps, std::span<float> spectra, std::size_t stride);
+    /// Writes the packed spectrum of partition `partition` of a response into `spectrum`, whatever was there. One
+    /// partition at a time, so that a long response can be made ready a few partitions in each audio call.
+    void Transform(std::span<const float> taps, std::size_t partition, std::span<float> spectrum);
 
 private:
     std::uint32_t m_sourceRate;
     SBPAudioSpecs m_specs;
     SignalPrimitives::CRealFft m_fft;
     Common::AlignedVector<float> m_work;
-    Common::AlignedVector<float> m_resampled;
 };
 
 } // namespace OrvaneXPE2

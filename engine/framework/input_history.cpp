@@ -32,8 +32,10 @@ void CInputHistory::Inherit()
     m_samples = std::move(previous->m_samples);
     m_ringLength = previous->m_ringLength;
     m_current = previous->m_current;
-    for (std::size_t delay = inherited; delay < m_keptLength; delay += m_blockLength)
-        Zero(std::span(m_samples).subspan(StartOf(delay), m_blockLength));
+    const std::size_t audible = std::min(previous->m_keptLength + previous->m_dirtyLength, m_ringLength);
+    for (std::size_t delay = inherited; delay < std::min(m_keptLength, audible); delay += m_blockLength)
+        ZeroBlock(delay);
+    m_dirtyLength = audible > m_keptLength ? audible - m_keptLength : 0;
     Copy(m_samples, std::span(m_samples).last(m_blockLength));
 }
 
@@ -45,11 +47,34 @@ void CInputHistory::Push(std::span<const float> block)
         Copy(block, std::span(m_samples).last(m_blockLength));
     }
     Copy(block, std::span(m_samples).subspan(m_current, m_blockLength));
+
+    // The block that has left the kept ones becomes dirty.
+    m_dirtyLength = std::min(m_dirtyLength + m_blockLength, m_ringLength - m_keptLength);
+    CleanSome();
+}
+
+void CInputHistory::ZeroBlock(std::size_t delay)
+{
+    const std::size_t start = StartOf(delay);
+    Zero(std::span(m_samples).subspan(start, m_blockLength));
+    if (start == 0)
+        Zero(std::span(m_samples).last(m_blockLength));
+}
+
+void CInputHistory::CleanSome()
+{
+    // More than one a block, so that what a shrinking history leaves behind is soon silence.
+    constexpr std::size_t kBlocksPerPush = 4;
+    for (std::size_t count = 0; count < kBlocksPerPush && m_dirtyLength > 0; ++count) {
+        m_dirtyLength -= m_blockLength;
+        ZeroBlock(m_keptLength + m_dirtyLength);
+    }
 }
 
 void CInputHistory::Clear()
 {
     Zero(m_samples);
+    m_dirtyLength = 0;
 }
 
 } // namespace OrvaneXPE2

@@ -9,6 +9,10 @@ namespace OrvaneXPE2 {
 
 /// A ring of blocks, so that a block costs the same however long the history is. The first block is mirrored
 /// behind the last, which lets a reader see any window as one piece. Lengths are in floats.
+///
+/// What lies beyond the kept blocks is silence, but for the dirty blocks next to them, which are cleaned a few at a
+/// time as blocks are pushed. So a history that grows within its ring has next to nothing to clear: megabytes of
+/// it would make an audio call late.
 class CInputHistory {
 public:
     /// To succeed `previous`, if any, which has the same block length and must last until `Inherit`. If its ring is
@@ -37,11 +41,15 @@ private:
         return std::span(m_samples).subspan(StartOf(delay), length);
     }
 
+    void ZeroBlock(std::size_t delay);
+    void CleanSome();
+
     CInputHistory* m_previous;
     std::size_t m_blockLength;
     std::size_t m_keptLength; ///< whole blocks, with the current one
     std::size_t m_ringLength; ///< at least as long
     std::size_t m_current = 0;
+    std::size_t m_dirtyLength = 0; ///< beyond the kept blocks, what may not be silence
     Common::AlignedVector<float> m_samples;
 };
 

@@ -42,7 +42,7 @@ float Interpolate(std::span<const float> source, std::size_t index, const Weight
 } // namespace
 
 void ResampleCurve(std::span<const float> source, std::uint32_t sourceRate, std::span<float> destination,
-                   std::uint32_t destinationRate)
+                   std::uint32_t destinationRate, std::uint64_t first)
 {
     if (sourceRate == 0 || destinationRate == 0) {
         Zero(destination);
@@ -59,11 +59,11 @@ void ResampleCurve(std::span<const float> source, std::uint32_t sourceRate, std:
     const std::size_t tile = period * std::max<std::size_t>(32, 2048 / period);
     for (std::size_t start = 0; start < destination.size(); start += tile) {
         const std::size_t end = std::min(start + tile, destination.size());
-        for (std::size_t first = start; first < std::min(start + period, end); ++first) {
-            const std::uint64_t position = std::uint64_t{first} * advance;
+        for (std::size_t phase = start; phase < std::min(start + period, end); ++phase) {
+            const std::uint64_t position = (first + phase) * advance;
             const Weights weights =
                 WeightsAt(static_cast<double>(position % period) / static_cast<double>(period), gain);
-            for (std::size_t i = first, index = position / period; i < end; i += period, index += advance)
+            for (std::size_t i = phase, index = position / period; i < end; i += period, index += advance)
                 destination[i] = Interpolate(source, index, weights);
         }
     }

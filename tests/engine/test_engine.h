@@ -53,8 +53,9 @@ public:
         return *component;
     }
 
-    /// Gives as many frames as it is given, the engine's block of latency included. Fails the test if processing
-    /// uses the heap, or the engine was not set up.
+    /// Gives as many frames as it is given, the engine's block of latency included. A filter that is being formatted
+    /// takes over first, as if enough calls had gone by. Fails the test if processing uses the heap, or the engine
+    /// was not set up.
     Channels Run(const Channels& input) const;
 
 private:

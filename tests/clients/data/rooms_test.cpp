@@ -31,6 +31,26 @@ protected:
     std::array<Common::AlignedVector<float>, 2> m_sides;
 };
 
+TEST_P(EmbeddedRoom, ReadsTheSameInPieces)
+{
+    for (const std::int32_t side : {0, 1}) {
+        const auto packed = GetPackedRoom(GetParam(), side);
+        ASSERT_EQ(packed->Count(), m_sides[side].size());
+        std::unique_ptr<OrvaneXPE2::APackedTaps::AReader> reader;
+        ASSERT_OK(packed->Open(reader));
+        std::vector<float> taps(packed->Count());
+        for (std::size_t first = 0; first < taps.size(); first += 1000)
+            ASSERT_OK(reader->Read(std::span(taps).subspan(first, std::min<std::size_t>(1000, taps.size() - first))));
+        EXPECT_TRUE(std::ranges::equal(taps, m_sides[side]));
+
+        // One more is more than the data holds.
+        const CLogCapture log;
+        float beyond = 0;
+        EXPECT_EQ(reader->Read({&beyond, 1}), Result::ThirdPartyError);
+    }
+    EXPECT_EQ(GetPackedRoom(kEmbeddedRoomCount, 0), nullptr);
+}
+
 TEST_P(EmbeddedRoom, IsFifteenDecibelsDownAndEvenWithNoDirectSound)
 {
     for (const Taps taps : m_sides) {

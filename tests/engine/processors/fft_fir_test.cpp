@@ -1,4 +1,5 @@
 #include "tests/engine/test_engine.h"
+#include "tests/support/heap_probe.h"
 
 #include <functional>
 #include <numeric>
@@ -110,6 +111,44 @@ TEST(Fir, AfterAChangeOnlyTheHistoryThatItKeepsIsHeard)
         const Signal output = engine.Run({silence})[0];
         EXPECT_NEAR(std::reduce(output.begin(), output.end(), 0.0) / kBlock, blocks, 1e-3);
     }
+}
+
+TEST(Fir, ANewResponseIsMadeReadyBesideTheOldOneWhichPlaysOnWholeUntilItTakesOver)
+{
+    // Calls of ten blocks, as an audio engine's periods, with the filters' steps between them.
+    constexpr std::size_t kCall = 10 * kBlock;
+    const Signal input = Noise(40 * kCall, 1);
+    const Signal before = Noise(20 * kBlock, 2, 0.05f), after = Noise(60 * kBlock - 3, 3, 0.05f);
+    const DataSet sets[] = {{0, 48000, {before.size(), before.data()}}};
+    const CTestEngine engine(FirGraph(sets), kMono);
+    Signal output(input.size());
+    const auto play = [&](std::size_t call) {
+        engine->FormatFilters();
+        const CHeapProbe heap;
+        engine->Process(input.data() + call * kCall, kCall, output.data() + call * kCall);
+        EXPECT_EQ(heap.Calls(), 0u) << call;
+    };
+
+    constexpr std::size_t kChange = 10;
+    for (std::size_t call = 0; call < kChange; ++call)
+        play(call);
+    ASSERT_OK(engine.Find<CFilterDataSet>(u"unit/unit/unit/filter/taps").SetTaps({after.begin(), after.end()}));
+    std::size_t call = kChange;
+    while (engine->IsFormatting())
+        play(call++);
+    EXPECT_GT(call, kChange + 1);
+    EXPECT_LE(call, kChange + 9);
+    for (std::size_t rest = call; rest * kCall < input.size(); ++rest)
+        play(rest);
+
+    // Up to the call in which it takes over, the old response plays, whole.
+    const std::size_t takeover = (call - 1) * kCall;
+    const Signal old = Delayed(Convolved(input, before), kBlock), own = Delayed(Convolved(input, after), kBlock);
+    EXPECT_LT(ErrorDb(std::span(output).first(takeover), std::span(old).first(takeover)), -100);
+    // Once the history that it needs has come in, it is as if it had always been there.
+    const std::size_t settled = takeover + after.size() + 2 * kBlock;
+    EXPECT_LT(ErrorDb(std::span(output).subspan(settled), std::span(own).subspan(settled, input.size() - settled)),
+              -100);
 }
 
 TEST(Fir, AResampledResponseKeepsItsGainAndDelay)

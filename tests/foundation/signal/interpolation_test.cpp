@@ -24,14 +24,15 @@ double Lagrange(const Floats& source, double position)
     return sum;
 }
 
-double ResamplingError(std::size_t length, std::uint32_t from, std::uint32_t to)
+/// From output sample `first` on, as a long response is resampled a piece at a time.
+double ResamplingError(std::size_t length, std::uint32_t from, std::uint32_t to, std::size_t first)
 {
     const Floats source = Noise(length, from);
     Floats out(length * to / from + 20, 9);
-    ResampleCurve(source, from, out, to);
+    ResampleCurve(source, from, out, to, first);
     Doubles expected(out.size());
     for (std::size_t i = 0; i < out.size(); ++i)
-        expected[i] = Lagrange(source, static_cast<double>(i) / to * from) * from / to;
+        expected[i] = Lagrange(source, static_cast<double>(i + first) / to * from) * from / to;
     return RelativeError(out, expected);
 }
 
@@ -39,8 +40,10 @@ TEST(Resampler, JobsFollowLagrangesFormulaEvenAtTheSameTime)
 {
     std::vector<std::future<double>> errors;
     for (const std::uint32_t rate : {8000, 44100, 48000, 48001, 192000}) {
-        for (const std::size_t length : {0, 1, 5, 12000})
-            errors.push_back(std::async(std::launch::async, ResamplingError, length, 48000, rate));
+        for (const std::size_t length : {0, 1, 5, 12000}) {
+            for (const std::size_t first : {0, 1, 2047})
+                errors.push_back(std::async(std::launch::async, ResamplingError, length, 48000, rate, first));
+        }
     }
     for (std::size_t i = 0; i < errors.size(); ++i)
         EXPECT_LT(errors[i].get(), 2e-7) << i;
