@@ -154,7 +154,8 @@ Result CUnitFilter::InitAllocStreaming(std::uint32_t id, std::size_t& blocks)
 
     // While the engine runs, what plays goes on until its successor is ready, if it can at the stream's format.
     const bool inSteps = m_current && m_current->job.specs == job.specs && Engine().HasRun();
-    if (!m_next || m_next->filter->job != job)
+    // One that failed while the stream played is not tried again before its data changes: the previous one plays on.
+    if (!m_next || (m_next->failed && !inSteps) || m_next->filter->job != job)
         RETURN_IF_FAILED(StartFormatting(dataSet));
     if (inSteps && !m_next->IsReady()) {
         if (!m_next->failed)
@@ -175,6 +176,8 @@ Result CUnitFilter::InitAllocStreaming(std::uint32_t id, std::size_t& blocks)
 Result CUnitFilter::StartFormatting(const CFilterDataSet& dataSet)
 {
     StopFormatting();
+    if (m_next && m_spare) // its spectra have been touched already
+        m_spare->spectra = std::move(m_next->filter->spectra);
     m_next.reset();
 
     const FormatJob job = dataSet.Job();
@@ -255,6 +258,9 @@ void CUnitFilter::Settle(EOutcome outcome)
         FinishFormatting(*m_next);
         m_spare = std::exchange(m_current, std::move(m_next->filter));
         m_next.reset();
+    } else if (m_takesOver && Engine().HasRun()) {
+        // Ready, but refused with the rest of the change: it tries again in the next call.
+        Ignore(CatchOutOfMemory("OrvaneXPE2::CUnitFilter::Settle", [this] { Engine().AddFormatting(*this); }));
     }
     m_takesOver = false;
     m_chosen.Settle(outcome);
