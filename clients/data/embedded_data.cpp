@@ -37,6 +37,14 @@ const EmbeddedDataSet* Find(std::span<const EmbeddedDataSet> records, std::int32
     return id >= 0 && id < std::ssize(records) ? &records[static_cast<std::size_t>(id)] : nullptr;
 }
 
+/// For a zlib status, or Z_OK with a length other than the data set's.
+Result ReportDamage(int status)
+{
+    if (status == Z_MEM_ERROR)
+        return ReportError(kUnpackContext, Result::OutOfMemory);
+    return ReportError(kUnpackContext, Result::ThirdPartyError, u"Damaged data set (zlib status %d)", status);
+}
+
 template <class T>
 Result Unpack(const EmbeddedDataSet& dataSet, Common::AlignedVector<T>& unpacked)
 {
@@ -46,10 +54,8 @@ Result Unpack(const EmbeddedDataSet& dataSet, Common::AlignedVector<T>& unpacked
     auto size = static_cast<uLongf>(block.size() * sizeof(T));
     const int status = uncompress(reinterpret_cast<Bytef*>(block.data()), &size, dataSet.packed.data(),
                                   static_cast<uLong>(dataSet.packed.size()));
-    if (status == Z_MEM_ERROR)
-        return ReportError(kUnpackContext, Result::OutOfMemory);
     if (status != Z_OK || size != dataSet.unpackedSize)
-        return ReportError(kUnpackContext, Result::ThirdPartyError, u"Damaged data set (zlib status %d)", status);
+        return ReportDamage(status);
 
     unpacked = std::move(block);
     return Result::Ok;
@@ -75,7 +81,7 @@ public:
     {
         const int status = inflateInit(&m_stream);
         m_isOpen = status == Z_OK;
-        return m_isOpen ? Result::Ok : Damaged(status);
+        return m_isOpen ? Result::Ok : ReportDamage(status);
     }
 
     Result Read(std::span<float> taps) override
@@ -85,21 +91,14 @@ public:
         while (m_stream.avail_out > 0) {
             const int status = inflate(&m_stream, Z_NO_FLUSH);
             if (status == Z_STREAM_END && m_stream.avail_out > 0)
-                return Damaged(Z_DATA_ERROR); // shorter than it should be
+                return ReportDamage(Z_DATA_ERROR); // shorter than it should be
             if (status != Z_OK && status != Z_STREAM_END)
-                return Damaged(status);
+                return ReportDamage(status);
         }
         return Result::Ok;
     }
 
 private:
-    static Result Damaged(int status)
-    {
-        if (status == Z_MEM_ERROR)
-            return ReportError(kUnpackContext, Result::OutOfMemory);
-        return ReportError(kUnpackContext, Result::ThirdPartyError, u"Damaged data set (zlib status %d)", status);
-    }
-
     z_stream m_stream{};
     bool m_isOpen = false;
 };
