@@ -285,10 +285,11 @@ void COrvaneXPE::Flush()
     m_workArea.Clear();
 }
 
-void COrvaneXPE::AddFormatting(CUnitFilter& filter)
+Result COrvaneXPE::AddFormatting(CUnitFilter& filter)
 {
-    if (std::ranges::find(m_formatting, &filter) == m_formatting.end())
-        m_formatting.push_back(&filter);
+    if (std::ranges::find(m_formatting, &filter) != m_formatting.end())
+        return Result::Ok;
+    return CatchOutOfMemory("OrvaneXPE2::COrvaneXPE::AddFormatting", [&] { m_formatting.push_back(&filter); });
 }
 
 void COrvaneXPE::RemoveFormatting(CUnitFilter& filter)

@@ -76,7 +76,7 @@ public:
     bool HasRun() const { return m_hasRun; }
 
     /// Filters that are formatted a few steps in each call. One that is added twice is there once.
-    void AddFormatting(CUnitFilter& filter);
+    Result AddFormatting(CUnitFilter& filter);
     void RemoveFormatting(CUnitFilter& filter);
 
     /// Runs each unit's stopwatch too, not only the engine's. Off at first: reading the counter that often can cost a

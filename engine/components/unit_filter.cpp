@@ -156,10 +156,10 @@ Result CUnitFilter::InitAllocStreaming(std::uint32_t id, std::size_t& blocks)
     const bool inSteps = m_current && m_current->job.specs == job.specs && Engine().HasRun();
     // One that failed while the stream played is not tried again before its data changes: the previous one plays on.
     if (!m_next || (m_next->failed && !inSteps) || m_next->filter->job != job)
-        RETURN_IF_FAILED(StartFormatting(dataSet));
+        RETURN_IF_FAILED(StartFormatting(job, *dataSet.Descriptor().formatter));
     if (inSteps && !m_next->IsReady()) {
         if (!m_next->failed)
-            RETURN_IF_FAILED(CMemBuffer<FormattedFilter>::Allocate([this] { Engine().AddFormatting(*this); }));
+            RETURN_IF_FAILED(Engine().AddFormatting(*this));
         blocks = m_current->blocks;
         return Result::Ok;
     }
@@ -173,15 +173,13 @@ Result CUnitFilter::InitAllocStreaming(std::uint32_t id, std::size_t& blocks)
     return Result::Ok;
 }
 
-Result CUnitFilter::StartFormatting(const CFilterDataSet& dataSet)
+Result CUnitFilter::StartFormatting(const FormatJob& job, const AFilterFormatter& formatter)
 {
     StopFormatting();
     if (m_next && m_spare) // its spectra have been touched already
         m_spare->spectra = std::move(m_next->filter->spectra);
     m_next.reset();
 
-    const FormatJob job = dataSet.Job();
-    const AFilterFormatter& formatter = *dataSet.Descriptor().formatter;
     return CMemBuffer<FormattedFilter>::Allocate([&] {
         auto filter = std::make_unique<FormattedFilter>(FormattedFilter{job});
         RETURN_IF_FAILED(formatter.Prepare(*filter));
@@ -236,15 +234,14 @@ bool CUnitFilter::FormatSome()
         const std::size_t pieces = (next.unpackedCount - before + next.PieceLength() - 1) / next.PieceLength();
         work -= pieces * Formatting::kPieceWork;
     }
-    for (; work > 0 && next.step < next.steps; --work)
-        next.formatter->FormatStep(*next.filter, next.Taps(), *m_partitioner, next.step++);
+    TakeSteps(next, work);
     return next.IsReady();
 }
 
-void CUnitFilter::FinishFormatting(Formatting& next)
+void CUnitFilter::TakeSteps(Formatting& next, std::size_t count)
 {
-    for (; next.step < next.steps; ++next.step)
-        next.formatter->FormatStep(*next.filter, next.Taps(), *m_partitioner, next.step);
+    for (; count > 0 && next.step < next.steps; --count)
+        next.formatter->FormatStep(*next.filter, next.Taps(), *m_partitioner, next.step++);
 }
 
 void CUnitFilter::StopFormatting()
@@ -255,12 +252,12 @@ void CUnitFilter::StopFormatting()
 void CUnitFilter::Settle(EOutcome outcome)
 {
     if (outcome == EOutcome::Applied && m_takesOver) {
-        FinishFormatting(*m_next);
+        TakeSteps(*m_next, SIZE_MAX);
         m_spare = std::exchange(m_current, std::move(m_next->filter));
         m_next.reset();
     } else if (m_takesOver && Engine().HasRun()) {
         // Ready, but refused with the rest of the change: it tries again in the next call.
-        Ignore(CatchOutOfMemory("OrvaneXPE2::CUnitFilter::Settle", [this] { Engine().AddFormatting(*this); }));
+        Ignore(Engine().AddFormatting(*this));
     }
     m_takesOver = false;
     m_chosen.Settle(outcome);

@@ -70,9 +70,9 @@ private:
     }
 
     std::optional<std::size_t> Choose(std::uint32_t id) const;
-    Result StartFormatting(const CFilterDataSet& dataSet);
+    Result StartFormatting(const FormatJob& job, const AFilterFormatter& formatter);
     Result Unpack(Formatting& next, std::size_t pieces);
-    void FinishFormatting(Formatting& next);
+    void TakeSteps(Formatting& next, std::size_t count);
     void StopFormatting();
     void Settle(EOutcome outcome) override;
 

@@ -23,9 +23,6 @@ public:
         return sourceRate == m_sourceRate && specs == m_specs;
     }
 
-    /// The floats of one partition's packed spectrum.
-    std::size_t SpectrumLength() const { return m_fft.Size(); }
-
     /// Writes the packed spectrum of partition `partition` of a response into `spectrum`, whatever was there. One
     /// partition at a time, so that a long response can be made ready a few partitions in each audio call.
     void Transform(std::span<const float> taps, std::size_t partition, std::span<float> spectrum);
