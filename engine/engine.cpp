@@ -302,10 +302,11 @@ void COrvaneXPE::FormatFilters()
     if (m_formatting.empty())
         return;
     const CBusyGuard busy(*this);
-    const auto ready = std::ranges::remove_if(m_formatting, &CUnitFilter::FormatSome);
-    if (ready.empty())
+    const auto ready = std::remove_if(m_formatting.begin(), m_formatting.end(),
+                                      [](CUnitFilter* filter) { return filter->FormatSome(); });
+    if (ready == m_formatting.end())
         return;
-    m_formatting.erase(ready.begin(), ready.end());
+    m_formatting.erase(ready, m_formatting.end());
 
     // Those that are ready take over between two blocks, as any change does.
     if (Failed(ApplyLayout()))
