@@ -166,13 +166,15 @@ Result CXPEClient::Process(float* output, const float* input, std::size_t frames
         if (const Result result = LoadSignalProcessingSettings(); Failed(result))
             Ignore(ReportError(m_traits.processContext, result, m_traits.loadFailedText));
         m_loadPending = false;
+        m_engine->AfterSettingsRead();
     } else if (++m_callCounter == kCallsPerUpdate) {
         m_callCounter = 0;
         if (const Result result = UpdateSignalProcessingSettings(); Failed(result))
             Ignore(ReportError(m_traits.processContext, result, m_traits.updateFailedText));
+        m_engine->AfterSettingsRead();
     }
 
-    m_engine->FormatFilters();
+    m_engine->FormatFilters(frames);
     m_engine->Process(input, frames, output);
     return Result::Ok;
 }

@@ -1,5 +1,6 @@
 #include "engine/engine.h"
 
+#include "foundation/log.h"
 #include "foundation/signal/denormals.h"
 
 #include <algorithm>
@@ -209,16 +210,24 @@ Result COrvaneXPE::TraceChan(std::size_t channel, ESignalType type, bool& routed
     return Result::Ok;
 }
 
-Result COrvaneXPE::ApplyLayout()
+Result COrvaneXPE::ApplyLayout(ELayoutPass pass)
 {
     SharedNeeds needs;
-    RETURN_IF_FAILED(PrepareLayout(needs));
+    RETURN_IF_FAILED(PrepareLayout(needs, pass));
+
+    // A unit that returns to use waits for its response, and with it the rest of the change: what played goes on.
+    m_held = needs.waitsForFilters;
+    if (m_held)
+        return Result::Ok;
 
     // Nothing fails from here on.
     Settle(EOutcome::Applied);
+    if (!m_hasRun) // no audio call can be in this
+        ReleaseSpent(UINT64_MAX);
+    m_runningStages = m_layout->enabledStages;
     m_tables.Retain(needs.tables);
     m_chainOutputs = m_fifo.Current()->InputTable();
-    for (const std::size_t index : ChainedStages())
+    for (const std::size_t index : RunningStages())
         m_chainOutputs = Stage(index).Connect(m_chainOutputs, m_workArea);
 
     m_clock.samplesAtRestart = m_clock.samples;
@@ -227,19 +236,22 @@ Result COrvaneXPE::ApplyLayout()
     return Result::Ok;
 }
 
-Result COrvaneXPE::PrepareLayout(SharedNeeds& needs)
+Result COrvaneXPE::PrepareLayout(SharedNeeds& needs, ELayoutPass pass)
 {
     std::size_t buffers = 0;
     std::size_t width = kWaveWidth;
     std::size_t incoming = 0; // The engine's own inputs lie in the FIFO.
     for (const std::size_t index : ChainedStages()) {
         CXPEStage& stage = Stage(index);
-        RETURN_IF_FAILED(stage.Prepare(needs));
+        RETURN_IF_FAILED(stage.Prepare(needs, pass));
 
         const std::size_t outgoing = CountBits(stage.OutgoingChannels());
         buffers = std::max(buffers, std::exchange(incoming, outgoing) + outgoing);
         width = std::max(width, stage.GetBlocksPerBuffer());
     }
+    // Responses chosen for units out of use are made ready meanwhile, so that they can return with them.
+    for (std::size_t index = 0; index < m_children.size(); ++index)
+        Stage(index).PrepareIdle();
 
     RETURN_IF_FAILED(m_tables.Provide(needs.tables));
     RETURN_IF_FAILED(m_workBuffer.Request(needs.workFloats));
@@ -249,6 +261,7 @@ Result COrvaneXPE::PrepareLayout(SharedNeeds& needs)
 
 void COrvaneXPE::Abandon()
 {
+    m_held = false;
     Settle(EOutcome::Refused);
     Ignore(TraceRouting()); // It is the routing that is running, so it holds.
 }
@@ -256,9 +269,9 @@ void COrvaneXPE::Abandon()
 void COrvaneXPE::Settle(EOutcome outcome)
 {
     m_layout.Settle(outcome);
-    m_fifo.Settle(outcome);
-    m_workArea.Settle(outcome);
-    m_workBuffer.Settle(outcome);
+    m_fifo.Settle(outcome, &m_spent);
+    m_workArea.Settle(outcome, m_spent);
+    m_workBuffer.Settle(outcome, &m_spent);
     AXPEComponent::Settle(outcome);
 }
 
@@ -273,9 +286,7 @@ void COrvaneXPE::Flush()
 {
     const CBusyGuard busy(*this);
     if (std::exchange(m_hasRun, false)) {
-        m_restarting = true;
-        const Result result = ApplyLayout();
-        m_restarting = false;
+        const Result result = ApplyLayout(ELayoutPass::Restart);
         if (Failed(result)) {
             Abandon();
             AXPEComponent::Flush();
@@ -285,11 +296,23 @@ void COrvaneXPE::Flush()
     m_workArea.Clear();
 }
 
-Result COrvaneXPE::AddFormatting(CUnitFilter& filter)
+Result COrvaneXPE::ReserveRoom(std::size_t spent, std::size_t formatting)
 {
-    if (std::ranges::find(m_formatting, &filter) != m_formatting.end())
-        return Result::Ok;
-    return CatchOutOfMemory("OrvaneXPE2::COrvaneXPE::AddFormatting", [&] { m_formatting.push_back(&filter); });
+    // The engine's own buffers may be replaced by a change too.
+    constexpr std::size_t kOwnBuffers = 4;
+    return CatchOutOfMemory("OrvaneXPE2::COrvaneXPE::ReserveRoom", [&] {
+        m_spentRoom += spent;
+        m_spent.Reserve(m_spentRoom + kOwnBuffers);
+        m_formatting.reserve(m_formatting.capacity() + formatting);
+    });
+}
+
+void COrvaneXPE::AddFormatting(CUnitFilter& filter)
+{
+    // A new change is reported, should it be refused.
+    m_takeoverRefused = false;
+    if (std::ranges::find(m_formatting, &filter) == m_formatting.end())
+        m_formatting.push_back(&filter); // within the room that the filter reserved
 }
 
 void COrvaneXPE::RemoveFormatting(CUnitFilter& filter)
@@ -297,20 +320,58 @@ void COrvaneXPE::RemoveFormatting(CUnitFilter& filter)
     std::erase(m_formatting, &filter);
 }
 
-void COrvaneXPE::FormatFilters()
+void COrvaneXPE::FormatFilters(std::size_t frames)
 {
-    if (m_formatting.empty())
+    if (m_formatting.empty() || frames == 0)
         return;
     const CBusyGuard busy(*this);
-    const auto ready = std::remove_if(m_formatting.begin(), m_formatting.end(),
-                                      [](CUnitFilter* filter) { return filter->FormatSome(); });
-    if (ready == m_formatting.end())
-        return;
-    m_formatting.erase(ready, m_formatting.end());
+    bool isSettled = false; // ready, or given up, in this call
+    bool isWaiting = false;
+    for (std::size_t index = 0; index < m_formatting.size();) {
+        const EFormatting state = m_formatting[index]->FormatSome(frames);
+        isSettled = isSettled || state == EFormatting::Ready || state == EFormatting::Failed;
+        isWaiting = isWaiting || state == EFormatting::Waiting;
+        // One that failed waits for new data; its unit plays on what it has.
+        if (state == EFormatting::Failed)
+            m_formatting.erase(m_formatting.begin() + static_cast<std::ptrdiff_t>(index));
+        else
+            ++index;
+    }
+    // A refused takeover is tried again once after each read of settings, which may have mended it.
+    if (isSettled || (isWaiting && m_takeoverRefused && std::exchange(m_mayRetry, false)))
+        TakeOver();
+}
 
-    // Those that are ready take over between two blocks, as any change does.
-    if (Failed(ApplyLayout()))
+void COrvaneXPE::FormatAtOnce()
+{
+    const CBusyGuard busy(*this);
+    if (m_formatting.empty() && !m_held)
+        return;
+    for (CUnitFilter* filter : m_formatting)
+        filter->FormatRest();
+    TakeOver();
+}
+
+void COrvaneXPE::TakeOver()
+{
+    // Those that are ready take over between two blocks, as any change does. A refusal is reported once a change.
+    const Common::CQuietLog quiet(m_takeoverRefused);
+    m_takeoverRefused = Failed(ApplyLayout());
+    if (m_takeoverRefused)
         Abandon();
+}
+
+void COrvaneXPE::AfterSettingsRead()
+{
+    ReleaseSpent(m_clock.blocks);
+    m_mayRetry = true;
+}
+
+void COrvaneXPE::ReleaseSpent(std::uint64_t blocks)
+{
+    m_spent.Release(blocks);
+    if (blocks == UINT64_MAX)
+        ++m_spentReleases;
 }
 
 void COrvaneXPE::Process(const float* input, std::size_t frames, float* output)
@@ -333,7 +394,7 @@ void COrvaneXPE::Process(const float* input, std::size_t frames, float* output)
 void COrvaneXPE::ProcessBlock()
 {
     m_stopwatch.Start();
-    for (const std::size_t index : ChainedStages())
+    for (const std::size_t index : RunningStages())
         Stage(index).ProcessBlock();
     m_clock.samples += m_layout->specs.nBlockFrames;
     ++m_clock.blocks;

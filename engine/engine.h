@@ -65,19 +65,45 @@ public:
     /// is any sample that is not finite. It makes no heap call and takes no lock.
     void Process(const float* input, std::size_t frames, float* output);
 
-    /// Takes the next steps of the filters that are formatted beside those that play, and lets those that are ready
-    /// take over. Call it before each processing call: a filter that takes over is a change, which may allocate.
-    void FormatFilters();
+    /// Takes the steps that are due after `frames` more of audio for the filters that are formatted beside those that
+    /// play, and lets those that are ready take over, or return to use. Call it before each processing call; like
+    /// that call it makes no heap call and takes no lock.
+    void FormatFilters(std::size_t frames);
+
+    /// Formats whatever is on its way at once, and lets it take over: for a call that may take its time.
+    void FormatAtOnce();
+
+    /// For a call that has read settings, and may use the heap: gives back what changes have replaced, and lets a
+    /// refused takeover be tried again.
+    void AfterSettingsRead();
 
     bool IsFormatting() const { return !m_formatting.empty(); }
+
+    /// Whether a change waits for a response that is on its way, while what played before goes on.
+    bool IsWaiting() const { return m_held; }
 
     /// Whether audio has run since the engine was made or last flushed. Until it has, nothing plays that a change
     /// would have to spare.
     bool HasRun() const { return m_hasRun; }
 
+    // For the components.
+
+    /// Keeps room for what a component's changes may replace, and for its steps. It allocates.
+    Result ReserveRoom(std::size_t spent, std::size_t formatting);
+
     /// Filters that are formatted a few steps in each call. One that is added twice is there once.
-    Result AddFormatting(CUnitFilter& filter);
+    void AddFormatting(CUnitFilter& filter);
     void RemoveFormatting(CUnitFilter& filter);
+
+    /// Keeps what a change replaced until `blocks` blocks have run and settings are read.
+    template <class T>
+    void Spend(std::unique_ptr<T> memory, std::uint64_t blocks)
+    {
+        m_spent.Keep(std::move(memory), blocks);
+    }
+
+    /// Counts the times that all that was kept was given back, whatever the blocks.
+    std::uint64_t SpentReleases() const { return m_spentReleases; }
 
     /// Runs each unit's stopwatch too, not only the engine's. Off at first: reading the counter that often can cost a
     /// light chain a tenth of its time.
@@ -105,6 +131,7 @@ private:
 
     CXPEStage& Stage(std::size_t index) const { return static_cast<CXPEStage&>(*m_children[index]); }
     CSetBits ChainedStages() const { return CSetBits(m_layout->enabledStages); }
+    CSetBits RunningStages() const { return CSetBits(m_runningStages); }
 
     Result HandleProperty(EProperty property, const PropertyValue& value) override;
     Result EndReconfiguration();
@@ -113,8 +140,10 @@ private:
     Result TraceChan(std::size_t channel, ESignalType type, bool& routed) override;
 
     /// After a failure the caller must call `Abandon`.
-    Result ApplyLayout();
-    Result PrepareLayout(SharedNeeds& needs);
+    Result ApplyLayout(ELayoutPass pass = ELayoutPass::Change);
+    Result PrepareLayout(SharedNeeds& needs, ELayoutPass pass);
+    void TakeOver();
+    void ReleaseSpent(std::uint64_t blocks);
     void Abandon();
     void Settle(EOutcome outcome) override;
 
@@ -128,10 +157,16 @@ private:
     CRevertibleT<EngineLayout> m_layout;
     bool m_reconfiguring = false;
     bool m_layoutPending = false; ///< routed, but not yet applied
-    bool m_restarting = false;    ///< the units in use take fresh memory in this application of the layout
+    bool m_held = false;          ///< prepared, but waiting for responses on their way
     bool m_hasRun = false;        ///< since it was made or last flushed
+    std::uint64_t m_runningStages = 0;
 
     std::vector<CUnitFilter*> m_formatting;
+    bool m_takeoverRefused = false; ///< reported once; tried again after a read of settings
+    bool m_mayRetry = false;
+    CSpentMemory m_spent;
+    std::size_t m_spentRoom = 0;
+    std::uint64_t m_spentReleases = 0;
     CMemBuffer<CBlockFifo> m_fifo;
     CWorkArea m_workArea;
     CWorkBuffer m_workBuffer;

@@ -58,11 +58,34 @@ void CLogState::CloseLog()
     m_file.reset();
 }
 
+namespace {
+
+std::atomic<std::int32_t> g_quietCount = 0;
+
+} // namespace
+
+CQuietLog::CQuietLog(bool isQuiet) : m_isQuiet(isQuiet)
+{
+    if (m_isQuiet)
+        ++g_quietCount;
+}
+
+CQuietLog::~CQuietLog()
+{
+    if (m_isQuiet)
+        --g_quietCount;
+}
+
+bool CQuietLog::IsQuiet()
+{
+    return g_quietCount.load(std::memory_order_relaxed) != 0;
+}
+
 template <class Char>
 void CLogState::Write(LogLevel level, const char* category, const Char* format, FormatArguments arguments)
 {
     const LogLevel threshold = Threshold();
-    if (threshold < level || !format)
+    if (threshold < level || !format || CQuietLog::IsQuiet())
         return;
 
     std::array<Char, kLineCapacity> message;

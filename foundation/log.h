@@ -59,6 +59,21 @@ private:
 
 CLogState& GetLogState();
 
+/// Keeps every line, reported errors included, out of every output while it lives: for an attempt that repeats one
+/// whose failure has been reported already. It holds for all threads, so it is for moments, not for spans of work.
+class CQuietLog {
+public:
+    explicit CQuietLog(bool isQuiet = true);
+    ~CQuietLog();
+    CQuietLog(const CQuietLog&) = delete;
+    CQuietLog& operator=(const CQuietLog&) = delete;
+
+    static bool IsQuiet();
+
+private:
+    bool m_isQuiet;
+};
+
 /// Writes one line when `level` does not exceed the threshold.
 template <class... Args>
 void Log(LogLevel level, const char16_t* format, const Args&... args)

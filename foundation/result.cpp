@@ -15,6 +15,8 @@ void Publish(std::u16string_view line)
     // The system's texts end in CR LF.
     while (line.size() > 1 && (line.back() == u'\r' || line.back() == u'\n'))
         line.remove_suffix(1);
+    if (CQuietLog::IsQuiet())
+        return;
 
     const std::lock_guard lock(GetLogState().Lock());
     static const bool debugged = Platform::IsDebuggerAttached();

@@ -61,13 +61,18 @@ Result Unpack(const EmbeddedDataSet& dataSet, Common::AlignedVector<T>& unpacked
     return Result::Ok;
 }
 
-/// Inflates into the caller's storage as it asks, so that no piece costs more than its own share.
+/// Inflates into the caller's storage as it asks, so that no piece costs more than its own share. All that zlib asks
+/// for comes from room that is taken when it opens, so that reading uses no heap: zlib takes its window only once it
+/// first writes.
 class CPackedTapsReader final : public OrvaneXPE2::APackedTaps::AReader {
 public:
     explicit CPackedTapsReader(const EmbeddedDataSet& dataSet)
     {
         m_stream.next_in = const_cast<Bytef*>(dataSet.packed.data()); // zlib does not write through it
         m_stream.avail_in = static_cast<uInt>(dataSet.packed.size());
+        m_stream.zalloc = &Allocate;
+        m_stream.zfree = &Free;
+        m_stream.opaque = this;
     }
     ~CPackedTapsReader() override
     {
@@ -99,8 +104,26 @@ public:
     }
 
 private:
+    // The inflate state and a window of the largest size, with room for their alignment.
+    static constexpr std::size_t kRoom = 64 * 1024;
+
+    static voidpf Allocate(voidpf opaque, uInt items, uInt size)
+    {
+        auto& reader = *static_cast<CPackedTapsReader*>(opaque);
+        constexpr std::size_t kAlignment = alignof(std::max_align_t);
+        const std::size_t start = (reader.m_used + kAlignment - 1) / kAlignment * kAlignment;
+        const std::size_t length = std::size_t{items} * size;
+        if (length > kRoom - std::min(start, kRoom))
+            return Z_NULL;
+        reader.m_used = start + length;
+        return reader.m_room.data() + start;
+    }
+    static void Free(voidpf /*opaque*/, voidpf /*block*/) {}
+
     z_stream m_stream{};
     bool m_isOpen = false;
+    std::vector<std::byte> m_room = std::vector<std::byte>(kRoom);
+    std::size_t m_used = 0;
 };
 
 class CPackedRoom final : public OrvaneXPE2::APackedTaps {

@@ -87,11 +87,17 @@ Result CStageSection::TraceChan(std::size_t channel, ESignalType type, bool& rou
     return Result::Ok;
 }
 
-Result CStageSection::Prepare(SharedNeeds& needs) const
+Result CStageSection::Prepare(SharedNeeds& needs, ELayoutPass pass) const
 {
     for (const std::size_t index : CSetBits(m_usedUnits))
-        RETURN_IF_FAILED(GetUnit(index).Prepare(needs));
+        RETURN_IF_FAILED(GetUnit(index).Prepare(needs, pass));
     return Result::Ok;
+}
+
+void CStageSection::PrepareIdle() const
+{
+    for (const std::size_t index : CSetBits(ExistingChildren()))
+        GetUnit(index).PrepareIdle();
 }
 
 void CStageSection::Settle(EOutcome outcome)
@@ -101,15 +107,16 @@ void CStageSection::Settle(EOutcome outcome)
     AXPEComponent::Settle(outcome);
 }
 
-void CStageSection::Connect(const StageConnections& connections) const
+void CStageSection::Connect(const StageConnections& connections)
 {
-    for (const std::size_t index : CSetBits(m_usedUnits))
+    m_runningUnits = m_usedUnits;
+    for (const std::size_t index : CSetBits(m_runningUnits))
         GetUnit(index).Connect(connections);
 }
 
 void CStageSection::ProcessBlock() const
 {
-    for (const std::size_t index : CSetBits(m_usedUnits))
+    for (const std::size_t index : CSetBits(m_runningUnits))
         GetUnit(index).ProcessBlock();
 }
 

@@ -38,8 +38,9 @@ public:
 
     void TraceBegin();
     Result TraceChan(std::size_t channel, ESignalType type, bool& routed);
-    Result Prepare(SharedNeeds& needs) const;
-    void Connect(const StageConnections& connections) const;
+    Result Prepare(SharedNeeds& needs, ELayoutPass pass) const;
+    void PrepareIdle() const;
+    void Connect(const StageConnections& connections);
     void ProcessBlock() const;
 
 private:
@@ -52,7 +53,8 @@ private:
     CRevertibleT<std::uint64_t> m_enabledUnits;
     CRevertibleT<std::uint32_t> m_dataSetId;
     float m_gain = 1;
-    std::uint64_t m_usedUnits = 0;
+    std::uint64_t m_usedUnits = 0; ///< in the layout in hand, which may wait while the one before runs
+    std::uint64_t m_runningUnits = 0;
     ESignalType m_inputType = kSig_AnyType; ///< as routed
 };
 

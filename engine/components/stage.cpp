@@ -94,11 +94,17 @@ Result CXPEStage::TraceEnd() const
     return Result::Ok;
 }
 
-Result CXPEStage::Prepare(SharedNeeds& needs)
+Result CXPEStage::Prepare(SharedNeeds& needs, ELayoutPass pass)
 {
     for (const std::size_t index : CSetBits(m_routing.usedSections))
-        RETURN_IF_FAILED(Section(index).Prepare(needs));
+        RETURN_IF_FAILED(Section(index).Prepare(needs, pass));
     return Result::Ok;
+}
+
+void CXPEStage::PrepareIdle()
+{
+    for (const std::size_t index : CSetBits(ExistingChildren()))
+        Section(index).PrepareIdle();
 }
 
 void CXPEStage::Settle(EOutcome outcome)
@@ -110,16 +116,18 @@ void CXPEStage::Settle(EOutcome outcome)
 ChannelTable CXPEStage::Connect(const ChannelTable& inputs, const CWorkArea& workArea)
 {
     const ChannelTable outputs = workArea.NextTable(inputs, m_routing.outputs, m_routing.locked);
-    for (const std::size_t index : CSetBits(m_routing.usedSections))
+    m_runningSections = m_routing.usedSections;
+    m_runningOutputs = m_routing.outputs;
+    for (const std::size_t index : CSetBits(m_runningSections))
         Section(index).Connect({inputs, outputs, m_flags});
     return outputs;
 }
 
 void CXPEStage::ProcessBlock()
 {
-    for (const std::size_t channel : CSetBits(m_routing.outputs))
+    for (const std::size_t channel : CSetBits(m_runningOutputs))
         m_flags[channel] = {};
-    for (const std::size_t index : CSetBits(m_routing.usedSections))
+    for (const std::size_t index : CSetBits(m_runningSections))
         Section(index).ProcessBlock();
 }
 

@@ -28,7 +28,8 @@ public:
     ChannelMask OutgoingChannels() const { return m_routing.outputs | m_routing.locked; }
     std::size_t GetBlocksPerBuffer() const { return m_routing.width; }
 
-    Result Prepare(SharedNeeds& needs);
+    Result Prepare(SharedNeeds& needs, ELayoutPass pass);
+    void PrepareIdle();
 
     /// Connects the units to the channels of `inputs`, and gives the channels that leave the stage.
     ChannelTable Connect(const ChannelTable& inputs, const CWorkArea& workArea);
@@ -66,7 +67,9 @@ private:
     const CXPEStageDesc& m_descriptor;
     CRevertibleT<std::uint64_t> m_enabledSections;
     AXPEChainComponent* m_next = nullptr;
-    TracingData m_routing;
+    TracingData m_routing; ///< of the layout in hand, which may wait while the one before runs
+    std::uint64_t m_runningSections = 0;
+    ChannelMask m_runningOutputs = 0;
     std::array<OverwriteFlag, kMaxChannels> m_flags;
 };
 

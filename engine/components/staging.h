@@ -8,10 +8,54 @@
 #include <memory>
 #include <span>
 #include <utility>
+#include <vector>
 
 namespace OrvaneXPE2 {
 
 enum class EOutcome { Applied, Refused };
+
+/// Memory that a change has replaced, kept until a call that may use the heap gives it back: an audio call in which a
+/// prepared change takes over must not. What is kept after a given block may still be read in that block.
+class CSpentMemory {
+public:
+    CSpentMemory() = default;
+    CSpentMemory(const CSpentMemory&) = delete;
+    CSpentMemory& operator=(const CSpentMemory&) = delete;
+    ~CSpentMemory() { Release(UINT64_MAX); }
+
+    /// Room for this many without allocating. It allocates.
+    void Reserve(std::size_t count) { m_blocks.reserve(count); }
+
+    /// To be given back once `block` blocks have run. Without room left it is given back at once, rather than make
+    /// room.
+    template <class T>
+    void Keep(std::unique_ptr<T> memory, std::uint64_t block)
+    {
+        if (!memory)
+            return;
+        if (m_blocks.size() < m_blocks.capacity())
+            m_blocks.push_back({memory.release(), [](void* kept) { delete static_cast<T*>(kept); }, block});
+    }
+
+    /// Gives back what no block after the first `blocks` may read. It uses the heap.
+    void Release(std::uint64_t blocks)
+    {
+        std::erase_if(m_blocks, [blocks](const Block& kept) {
+            if (kept.block > blocks)
+                return false;
+            kept.release(kept.memory);
+            return true;
+        });
+    }
+
+private:
+    struct Block {
+        void* memory;
+        void (*release)(void*);
+        std::uint64_t block; ///< how many blocks must have run before it can go
+    };
+    std::vector<Block> m_blocks;
+};
 
 /// A setting of the layout, which remembers the value that was last applied.
 template <class T>
@@ -60,10 +104,17 @@ public:
         return CatchOutOfMemory("OrvaneXPE2::CMemBuffer::GetVoidPtr", std::forward<Operation>(operation));
     }
 
-    void Settle(EOutcome outcome)
+    /// Takes over what was prepared by a change that waited.
+    void Adopt(std::unique_ptr<T> staged) { m_staged = std::move(staged); }
+
+    /// What is replaced goes to `spent`, if given.
+    void Settle(EOutcome outcome, CSpentMemory* spent = nullptr, std::uint64_t block = 0)
     {
+        std::unique_ptr<T> replaced;
         if (outcome == EOutcome::Applied && m_staged)
-            m_current = std::move(m_staged);
+            replaced = std::exchange(m_current, std::move(m_staged));
+        if (spent)
+            spent->Keep(std::move(replaced), block);
         m_staged.reset();
     }
 
@@ -81,7 +132,10 @@ public:
         return m_memory.Next() && m_memory.Next()->size() >= floats ? Result::Ok : m_memory.Stage(floats);
     }
 
-    void Settle(EOutcome outcome) { m_memory.Settle(outcome); }
+    void Settle(EOutcome outcome, CSpentMemory* spent = nullptr, std::uint64_t block = 0)
+    {
+        m_memory.Settle(outcome, spent, block);
+    }
     std::span<float> Data() const { return *m_memory.Current(); }
 
 private:

@@ -14,6 +14,7 @@ CSectionUnit::CSectionUnit(CStageSection& section, const CSectionUnitDesc& descr
 Result CSectionUnit::Init()
 {
     constexpr std::string_view kContext = "OrvaneXPE2::CSectionUnit::Init";
+    RETURN_IF_FAILED(Engine().ReserveRoom(1, 0));
     RETURN_IF_FAILED(CreateChildren<CUnitFilter>(kContext, *this, m_descriptor));
     if (!Filter() && Processor().Properties().filterData != EFilterData::None)
         return ReportError(kContext, Result::InvalidParameter, u"Unit %s needs a filter", GetName());
@@ -112,15 +113,21 @@ SBPPorts CSectionUnit::Ports(ChannelMask caps, ChannelMask routed, ESignalType t
     return ports;
 }
 
-Result CSectionUnit::Prepare(SharedNeeds& needs)
+Result CSectionUnit::Prepare(SharedNeeds& needs, ELayoutPass pass)
 {
     const ASignalBlockProcessor& processor = Processor();
+    m_restarts = pass == ELayoutPass::Restart;
     SBPLayout layout{LayoutHead(), Ports(m_descriptor.inputCaps, m_routedInputs, m_section.InputType())};
     if (!processor.Properties().isAnalyser)
         layout.outputs =
             Ports(m_descriptor.outputCaps, m_routedOutputs, m_section.OutputTypeFor(m_section.InputType()));
-    if (Filter())
-        RETURN_IF_FAILED(Filter()->InitAllocStreaming(m_section.GetDataSetId(), layout.blocks));
+    FilterLayout filter;
+    if (Filter()) {
+        const EFilterUse use = IsRunning() ? EFilterUse::Running : EFilterUse::Entering;
+        RETURN_IF_FAILED(Filter()->InitAllocStreaming(m_section.GetDataSetId(), use, filter));
+        layout.blocks = filter.blocks;
+        needs.waitsForFilters = needs.waitsForFilters || filter.waits;
+    }
 
     RETURN_IF_FAILED(processor.ValidateSpecs(layout));
     if (m_settings.HasSettings())
@@ -128,22 +135,57 @@ Result CSectionUnit::Prepare(SharedNeeds& needs)
 
     processor.DeclareSharedTables(layout, needs.tables);
     needs.workFloats = std::max(needs.workFloats, processor.GetWorkBufferSize(layout));
-    if (IsRunning() && m_memory.Current()->layout == layout && !Engine().m_restarting)
+    if (m_restarts)
+        RETURN_IF_FAILED(m_memory.Stage(processor, layout, m_memory.Current()));
+    else if (m_successor && m_successor->layout == layout && m_successorOf == m_memory.Current())
+        m_memory.Adopt(std::move(m_successor)); // a response takes over
+    else if (!(IsRunning() && m_memory.Current()->layout == layout) &&
+             !(m_memory.Staged() && m_memory.Staged()->layout == layout)) // staged by a change that waited
+        RETURN_IF_FAILED(m_memory.Stage(processor, layout, m_memory.Current()));
+    return PrepareSuccessor(layout, filter.nextBlocks, needs);
+}
+
+Result CSectionUnit::PrepareSuccessor(const SBPLayout& layout, std::size_t blocks, SharedNeeds& needs)
+{
+    if (blocks == 0 || blocks == layout.blocks) {
+        m_successor.reset();
         return Result::Ok;
-    return m_memory.Stage(processor, layout, m_memory.Current());
+    }
+    SBPLayout next = layout;
+    next.blocks = blocks;
+    Processor().DeclareSharedTables(next, needs.tables);
+    needs.workFloats = std::max(needs.workFloats, Processor().GetWorkBufferSize(next));
+    const UnitMemory* inherited = m_memory.Next();
+    if (m_successor && m_successor->layout == next && m_successorOf == inherited)
+        return Result::Ok;
+    m_successor.reset();
+    return CMemBuffer<UnitMemory>::Allocate([&] {
+        m_successor = std::make_unique<UnitMemory>(Processor(), next, m_memory.Next());
+        m_successorOf = inherited;
+    });
+}
+
+void CSectionUnit::PrepareIdle()
+{
+    FilterLayout filter;
+    if (Filter() && m_routedInputs == 0)
+        Ignore(Filter()->InitAllocStreaming(m_section.GetDataSetId(), EFilterUse::Idle, filter));
 }
 
 void CSectionUnit::Settle(EOutcome outcome)
 {
     if (outcome == EOutcome::Applied && m_memory.Current() && m_memory.Staged()) {
         // A restart passes nothing on, as if the unit returned to use; and no gain waits for audio in flight.
-        if (Engine().m_restarting) {
+        if (m_restarts) {
             m_memory.Current()->Retire();
             std::ranges::fill(m_recentGains, std::numeric_limits<float>::infinity());
         }
         m_memory.Staged()->Inherit(Processor(), *m_memory.Current());
     }
-    m_memory.Settle(outcome);
+    m_memory.Settle(outcome, &Engine().m_spent);
+    m_restarts = false;
+    if (m_successor && m_successorOf != m_memory.Next())
+        Engine().Spend(std::move(m_successor), 0);
     AXPEComponent::Settle(outcome);
 
     if (outcome == EOutcome::Applied && m_routedInputs == 0 && IsRunning())

@@ -10,11 +10,16 @@ namespace OrvaneXPE2 {
 
 class CStageSection;
 
-/// What the units in use ask of the memory that they share.
+/// What the units in use ask of the memory that they share, and of the change.
 struct SharedNeeds {
     TableNeeds tables;
     std::size_t workFloats = 0;
+    bool waitsForFilters = false; ///< a unit that returns to use needs a response that is on its way
 };
+
+/// Why a layout is applied: for a change, in which the units that stay in use keep their audio, or to start again
+/// from silence, in which none does.
+enum class ELayoutPass { Change, Restart };
 
 class CSectionUnit final : public AXPEComponent {
 public:
@@ -60,7 +65,9 @@ public:
 
     void TraceBegin() { m_routedInputs = m_routedOutputs = 0; }
     Result TraceChan(std::size_t channel, ESignalType outputType, bool& routed);
-    Result Prepare(SharedNeeds& needs);
+    Result Prepare(SharedNeeds& needs, ELayoutPass pass);
+    /// For a unit that is out of use in the layout in hand: its filter makes ready what was chosen meanwhile.
+    void PrepareIdle();
     void Connect(const StageConnections& connections);
     void ProcessBlock();
 
@@ -70,6 +77,7 @@ private:
     CUnitFilter* Filter() const { return static_cast<CUnitFilter*>(GetChild(0)); }
     SBPLayoutHead LayoutHead() const;
     SBPPorts Ports(ChannelMask caps, ChannelMask routed, ESignalType type) const;
+    Result PrepareSuccessor(const SBPLayout& layout, std::size_t blocks, SharedNeeds& needs);
     float NextBlockGain();
 
     Result HandleProperty(EProperty property, const PropertyValue& value) override;
@@ -88,6 +96,10 @@ private:
     ChannelMask m_routedInputs = 0;
     ChannelMask m_routedOutputs = 0;
     CMemBuffer<UnitMemory> m_memory; ///< only while the unit is in use
+    bool m_restarts = false;         ///< in the change in hand
+    /// For a response on its way that needs other memory, so that its takeover allocates nothing.
+    std::unique_ptr<UnitMemory> m_successor;
+    const UnitMemory* m_successorOf = nullptr; ///< the memory that it will inherit from
     SBPKernelBindings m_bindings;
     Common::CBenchmark m_stopwatch;
 };

@@ -82,31 +82,124 @@ FormatJob CFilterDataSet::Job() const
     return {*m_source, m_descriptor.frequency, Engine().Layout().specs};
 }
 
-/// A filter on its way to take over: the taps that are still to be unpacked, a block's worth at a time, then the steps
-/// that are still to be taken. Its work is shared out evenly over a fixed number of calls.
-struct CUnitFilter::Formatting {
-    /// A change lands within this many audio calls, however long the filter: 90 ms of audio.
-    static constexpr std::size_t kCalls = 9;
+/// A response on its way to take over: the taps that are still to be unpacked, a block's worth at a time, then the
+/// steps that are still to be taken. Its work is shared out evenly over a stretch of audio, whatever the periods.
+class CUnitFilter::CFormatting {
+public:
+    /// Where it stands. Work moves it on in this order, and only `DoWork` moves it.
+    enum class EState { Unpacking, Transforming, Ready, Failed };
+
+    /// A change lands within this much audio of the call that read it, however long the response: the steps of
+    /// the last call and a block of the engine's lag are left of 100 ms.
+    static constexpr double kLandingSec = 0.06;
     /// Inflating a block's worth of taps costs about as much as two transforms of a partition.
     static constexpr std::size_t kPieceWork = 2;
 
+    /// Takes all the memory that the formatting will need, but touches none of the spectra.
+    static Result Create(const FormatJob& job, const AFilterFormatter& formatter, std::unique_ptr<CFormatting>& created)
+    {
+        return CMemBuffer<CFormatting>::Allocate([&] {
+            auto filter = std::make_unique<FormattedFilter>(FormattedFilter{job});
+            RETURN_IF_FAILED(formatter.Prepare(*filter));
+            filter->spectra.resize(filter->Length());
+            auto formatting = std::unique_ptr<CFormatting>(new CFormatting(std::move(filter), formatter));
+            if (job.source.packed) {
+                RETURN_IF_FAILED(job.source.packed->Open(formatting->m_reader));
+                formatting->m_unpacked.resize(job.source.packed->Count());
+            }
+            formatting->Begin();
+            created = std::move(formatting);
+            return Result::Ok;
+        });
+    }
+
+    EState State() const { return m_state; }
+    const FormattedFilter& Filter() const { return *m_filter; }
+    Result Failure() const { return m_failure; }
+
+    /// Takes the work that is due after `frames` more of audio.
+    void Advance(std::size_t frames, CPartitioner& partitioner)
+    {
+        m_frames += frames;
+        const std::size_t budget =
+            std::max<std::size_t>(1, static_cast<std::size_t>(kLandingSec * m_filter->job.specs.uAudioFrequency));
+        const std::size_t due = m_frames >= budget ? m_work : (m_work * m_frames + budget - 1) / budget;
+        if (due > m_done)
+            m_done += DoWork(due - m_done, partitioner);
+    }
+
+    void Finish(CPartitioner& partitioner) { m_done += DoWork(SIZE_MAX, partitioner); }
+
+    std::unique_ptr<FormattedFilter> TakeFilter() { return std::move(m_filter); }
+
+private:
+    CFormatting(std::unique_ptr<FormattedFilter> filter, const AFilterFormatter& formatter)
+        : m_filter(std::move(filter)), m_formatter(formatter), m_steps(formatter.CountSteps(*m_filter))
+    {}
+
+    void Begin()
+    {
+        const std::size_t pieces = (m_unpacked.size() + PieceLength() - 1) / PieceLength();
+        m_work = kPieceWork * pieces + m_steps;
+        m_state = pieces > 0 ? EState::Unpacking : AfterUnpacking();
+    }
+
+    EState AfterUnpacking() const { return m_steps > 0 ? EState::Transforming : EState::Ready; }
+    std::size_t PieceLength() const { return m_filter->job.specs.nBlockFrames; }
+
     std::span<const float> Taps() const
     {
-        return filter->job.source.taps ? std::span<const float>(*filter->job.source.taps) : unpacked;
+        const auto& taps = m_filter->job.source.taps;
+        return taps ? std::span<const float>(*taps) : std::span<const float>(m_unpacked);
     }
-    std::size_t PieceLength() const { return filter->job.specs.nBlockFrames; }
-    bool IsUnpacked() const { return unpacked.size() == unpackedCount; }
-    bool IsReady() const { return !failed && IsUnpacked() && step == steps; }
 
-    std::unique_ptr<FormattedFilter> filter;
-    const AFilterFormatter* formatter = nullptr;
-    std::unique_ptr<APackedTaps::AReader> reader;
-    Common::UnsetAlignedVector<float> unpacked;
-    std::size_t unpackedCount = 0;
-    std::size_t step = 0;
-    std::size_t steps = 0;
-    std::size_t workPerCall = 0;
-    bool failed = false;
+    /// Gives the work done, which may pass `work` by part of a piece.
+    std::size_t DoWork(std::size_t work, CPartitioner& partitioner)
+    {
+        std::size_t done = 0;
+        while (done < work) {
+            switch (m_state) {
+            case EState::Unpacking: {
+                const std::size_t length = std::min(PieceLength(), m_unpacked.size() - m_unpackedCount);
+                m_failure = m_reader->Read(std::span(m_unpacked).subspan(m_unpackedCount, length));
+                if (Failed(m_failure)) {
+                    m_state = EState::Failed;
+                    return done;
+                }
+                m_unpackedCount += length;
+                done += kPieceWork;
+                if (m_unpackedCount == m_unpacked.size())
+                    m_state = AfterUnpacking();
+                break;
+            }
+            case EState::Transforming:
+                m_formatter.FormatStep(*m_filter, Taps(), partitioner, m_step++);
+                ++done;
+                if (m_step == m_steps)
+                    m_state = EState::Ready;
+                break;
+            case EState::Ready:
+            case EState::Failed:
+                return done;
+            }
+        }
+        return done;
+    }
+
+    std::unique_ptr<FormattedFilter> m_filter;
+    const AFilterFormatter& m_formatter;
+    EState m_state = EState::Ready;
+    Result m_failure = Result::Ok;
+
+    std::unique_ptr<APackedTaps::AReader> m_reader; ///< kept to the end, since letting it go uses the heap
+    Common::UnsetAlignedVector<float> m_unpacked;
+    std::size_t m_unpackedCount = 0;
+    std::size_t m_step = 0;
+    std::size_t m_steps;
+
+    std::size_t m_work = 0; ///< in transforms of a partition
+    std::size_t m_done = 0;
+    std::size_t m_frames = 0; ///< of audio since the change was read
 };
 
 CUnitFilter::CUnitFilter(AXPEComponent& unit, const CUnitFilterDesc& descriptor)
@@ -115,12 +208,15 @@ CUnitFilter::CUnitFilter(AXPEComponent& unit, const CUnitFilterDesc& descriptor)
 
 CUnitFilter::~CUnitFilter()
 {
-    StopFormatting();
+    Engine().RemoveFormatting(*this);
 }
 
 Result CUnitFilter::Init()
 {
-    return CreateChildren<CFilterDataSet>("OrvaneXPE2::CUnitFilter::Init", *this, m_descriptor);
+    constexpr std::string_view kContext = "OrvaneXPE2::CUnitFilter::Init";
+    RETURN_IF_FAILED(CreateChildren<CFilterDataSet>(kContext, *this, m_descriptor));
+    // The engine keeps room for its steps, and for what its takeovers replace: the response and the formatting's own.
+    return Engine().ReserveRoom(2, 1);
 }
 
 std::optional<std::size_t> CUnitFilter::Choose(std::uint32_t id) const
@@ -135,131 +231,151 @@ std::optional<std::size_t> CUnitFilter::Choose(std::uint32_t id) const
     return chosen;
 }
 
-Result CUnitFilter::InitAllocStreaming(std::uint32_t id, std::size_t& blocks)
+Result CUnitFilter::InitAllocStreaming(std::uint32_t id, EFilterUse use, FilterLayout& layout)
 {
+    layout = {};
+    m_takeover = ETakeover::None;
     const std::optional<std::size_t> chosen = Choose(id);
-    if (!chosen)
+    if (!chosen) {
+        // Nothing to make ready for a unit out of use: should it return, it will say so.
+        if (use == EFilterUse::Idle) {
+            CancelFormatting();
+            return Result::Ok;
+        }
         return ReportError("OrvaneXPE2::CUnitFilter::InitAllocStreaming", Result::NotFound,
                            u"Could not find an appropriate filter for data set %u", id);
+    }
     m_chosen.Set(Bit(*chosen));
-    m_takesOver = false;
 
     const CFilterDataSet& dataSet = DataSet(*chosen);
     const FormatJob job = dataSet.Job();
     if (m_current && m_current->job == job) {
-        StopFormatting();
-        blocks = m_current->blocks;
+        CancelFormatting();
+        layout.blocks = m_current->blocks;
         return Result::Ok;
     }
 
-    // While the engine runs, what plays goes on until its successor is ready, if it can at the stream's format.
-    const bool inSteps = m_current && m_current->job.specs == job.specs && Engine().HasRun();
-    // One that failed while the stream played is not tried again before its data changes: the previous one plays on.
-    if (!m_next || (m_next->failed && !inSteps) || m_next->filter->job != job)
-        RETURN_IF_FAILED(StartFormatting(job, *dataSet.Descriptor().formatter));
-    if (inSteps && !m_next->IsReady()) {
-        if (!m_next->failed)
-            RETURN_IF_FAILED(Engine().AddFormatting(*this));
-        blocks = m_current->blocks;
+    // While audio runs, a response is made ready beside what plays; only setting the stream up anew changes its
+    // format, and that may take its time.
+    const AFilterFormatter& formatter = *dataSet.Descriptor().formatter;
+    const bool inSteps = Engine().HasRun() && (!m_current || m_current->job.specs == job.specs);
+    if (use == EFilterUse::Idle && (!inSteps || !m_current)) {
+        // A unit out of use keeps ready only a response that replaces one it has, and only while audio runs.
+        CancelFormatting();
         return Result::Ok;
     }
-    if (m_next->failed)
-        return Result::ThirdPartyError; // reported when it failed
+    return inSteps ? PlanInSteps(job, formatter, use, layout) : PlanAtOnce(job, formatter, layout);
+}
 
-    StopFormatting();
-    RETURN_IF_FAILED(Unpack(*m_next, SIZE_MAX));
-    m_takesOver = true;
-    blocks = m_next->filter->blocks;
+Result CUnitFilter::PlanAtOnce(const FormatJob& job, const AFilterFormatter& formatter, FilterLayout& layout)
+{
+    if (!m_next || m_next->Filter().job != job || m_next->State() == CFormatting::EState::Failed)
+        RETURN_IF_FAILED(StartFormatting(job, formatter));
+    Engine().RemoveFormatting(*this);
+    m_next->Finish(*m_partitioner);
+    if (m_next->State() == CFormatting::EState::Failed)
+        return m_next->Failure(); // reported when it failed
+    m_takeover = ETakeover::AtOnce;
+    layout.blocks = m_next->Filter().blocks;
+    return Result::Ok;
+}
+
+Result CUnitFilter::PlanInSteps(const FormatJob& job, const AFilterFormatter& formatter, EFilterUse use,
+                                FilterLayout& layout)
+{
+    if (use == EFilterUse::Running && !m_current)
+        use = EFilterUse::Entering;
+
+    // One that failed is not tried again before its data changes: the previous one plays on.
+    if (!m_next || m_next->Filter().job != job) {
+        RETURN_IF_FAILED(StartFormatting(job, formatter));
+        Engine().AddFormatting(*this);
+    }
+    const CFormatting::EState state = m_next->State();
+    if (state == CFormatting::EState::Ready) {
+        m_takeover = ETakeover::Ready;
+        layout.blocks = m_next->Filter().blocks;
+        return Result::Ok;
+    }
+
+    switch (use) {
+    case EFilterUse::Running:
+        layout.blocks = m_current->blocks;
+        if (state != CFormatting::EState::Failed)
+            layout.nextBlocks = m_next->Filter().blocks;
+        return Result::Ok;
+    case EFilterUse::Entering:
+        if (state == CFormatting::EState::Failed)
+            return m_next->Failure();
+        layout.blocks = m_next->Filter().blocks;
+        layout.waits = true;
+        return Result::Ok;
+    case EFilterUse::Idle:
+        return Result::Ok;
+    }
     return Result::Ok;
 }
 
 Result CUnitFilter::StartFormatting(const FormatJob& job, const AFilterFormatter& formatter)
 {
-    StopFormatting();
-    if (m_next && m_spare) // its spectra have been touched already
-        m_spare->spectra = std::move(m_next->filter->spectra);
-    m_next.reset();
-
-    return CMemBuffer<FormattedFilter>::Allocate([&] {
-        auto filter = std::make_unique<FormattedFilter>(FormattedFilter{job});
-        RETURN_IF_FAILED(formatter.Prepare(*filter));
-        auto next = std::make_unique<Formatting>();
-        next->formatter = &formatter;
-        // The spectra of the filter before last are overwritten if there is room: fresh pages are dear.
-        if (m_spare && m_spare->spectra.capacity() >= filter->Length())
-            filter->spectra = std::move(m_spare->spectra);
-        filter->spectra.resize(filter->Length());
-        if (!m_partitioner || !m_partitioner->IsFor(job.sourceRate, job.specs))
-            m_partitioner = std::make_unique<CPartitioner>(job.sourceRate, job.specs);
-        if (job.source.packed) {
-            RETURN_IF_FAILED(job.source.packed->Open(next->reader));
-            next->unpacked.resize(job.source.packed->Count());
-        }
-        next->steps = formatter.CountSteps(*filter);
-        next->filter = std::move(filter);
-
-        const std::size_t pieces = (next->unpacked.size() + next->PieceLength() - 1) / next->PieceLength();
-        const std::size_t work = Formatting::kPieceWork * pieces + next->steps;
-        next->workPerCall =
-            std::max<std::size_t>(Formatting::kPieceWork, (work + Formatting::kCalls - 1) / Formatting::kCalls);
-        m_next = std::move(next);
-        return Result::Ok;
-    });
-}
-
-Result CUnitFilter::Unpack(Formatting& next, std::size_t pieces)
-{
-    for (; pieces > 0 && !next.IsUnpacked(); --pieces) {
-        const std::size_t length = std::min(next.PieceLength(), next.unpacked.size() - next.unpackedCount);
-        if (const Result result = next.reader->Read(std::span(next.unpacked).subspan(next.unpackedCount, length));
-            Failed(result)) {
-            next.failed = true;
-            return result;
-        }
-        next.unpackedCount += length;
-    }
-    if (next.IsUnpacked())
-        next.reader.reset();
+    CancelFormatting();
+    std::unique_ptr<CFormatting> next;
+    RETURN_IF_FAILED(CFormatting::Create(job, formatter, next));
+    if (!m_partitioner || !m_partitioner->IsFor(job.sourceRate, job.specs))
+        RETURN_IF_FAILED(CMemBuffer<CPartitioner>::Allocate(
+            [&] { m_partitioner = std::make_unique<CPartitioner>(job.sourceRate, job.specs); }));
+    m_next = std::move(next);
     return Result::Ok;
 }
 
-bool CUnitFilter::FormatSome()
-{
-    Formatting& next = *m_next;
-    std::size_t work = next.workPerCall;
-    if (!next.IsUnpacked()) {
-        const std::size_t before = next.unpackedCount;
-        if (Failed(Unpack(next, work / Formatting::kPieceWork)))
-            return true;
-        const std::size_t pieces = (next.unpackedCount - before + next.PieceLength() - 1) / next.PieceLength();
-        work -= pieces * Formatting::kPieceWork;
-    }
-    TakeSteps(next, work);
-    return next.IsReady();
-}
-
-void CUnitFilter::TakeSteps(Formatting& next, std::size_t count)
-{
-    for (; count > 0 && next.step < next.steps; --count)
-        next.formatter->FormatStep(*next.filter, next.Taps(), *m_partitioner, next.step++);
-}
-
-void CUnitFilter::StopFormatting()
+void CUnitFilter::CancelFormatting()
 {
     Engine().RemoveFormatting(*this);
+    m_next.reset();
+}
+
+EFormatting CUnitFilter::FormatSome(std::size_t frames)
+{
+    const CFormatting::EState before = m_next->State();
+    m_next->Advance(frames, *m_partitioner);
+    switch (m_next->State()) {
+    case CFormatting::EState::Ready:
+        return before == CFormatting::EState::Ready ? EFormatting::Waiting : EFormatting::Ready;
+    case CFormatting::EState::Failed:
+        return EFormatting::Failed;
+    default:
+        return EFormatting::Busy;
+    }
+}
+
+void CUnitFilter::FormatRest()
+{
+    m_next->Finish(*m_partitioner);
+}
+
+const FormattedFilter* CUnitFilter::Outgoing() const
+{
+    const COrvaneXPE& engine = Engine();
+    return engine.Clock().blocks == m_takeoverBlock && engine.SpentReleases() == m_takeoverReleases ? m_outgoing
+                                                                                                    : nullptr;
 }
 
 void CUnitFilter::Settle(EOutcome outcome)
 {
-    if (outcome == EOutcome::Applied && m_takesOver) {
-        TakeSteps(*m_next, SIZE_MAX);
-        m_spare = std::exchange(m_current, std::move(m_next->filter));
+    if (outcome == EOutcome::Applied && m_takeover == ETakeover::AtOnce) {
+        m_outgoing = nullptr;
+        m_current = m_next->TakeFilter();
         m_next.reset();
-    } else if (m_takesOver && Engine().HasRun()) {
-        // Ready, but refused with the rest of the change: it tries again in the next call.
-        Ignore(Engine().AddFormatting(*this));
+    } else if (outcome == EOutcome::Applied && m_takeover == ETakeover::Ready) {
+        // Nothing is freed here, in what may be an audio call; the next block may still fade from what played.
+        Engine().RemoveFormatting(*this);
+        m_takeoverBlock = Engine().Clock().blocks;
+        m_takeoverReleases = Engine().SpentReleases();
+        m_outgoing = m_current.get();
+        Engine().Spend(std::exchange(m_current, m_next->TakeFilter()), m_takeoverBlock + 1);
+        Engine().Spend(std::move(m_next), m_takeoverBlock);
     }
-    m_takesOver = false;
+    m_takeover = ETakeover::None;
     m_chosen.Settle(outcome);
     AXPEComponent::Settle(outcome);
 }

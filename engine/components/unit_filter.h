@@ -38,9 +38,34 @@ private:
     Common::AlignedVector<float> m_spareTaps;
 };
 
-/// A unit's response, formatted for the stream. A new one is formatted beside the one that plays, a few steps in each
-/// audio call, and takes over once it is ready; until then the previous one plays on, whole. Only a filter that has
-/// nothing to play at the stream's format yet, or one that changes while the engine has not run, is formatted at once.
+/// How a unit stands to its filter when the engine lays out its graph.
+enum class EFilterUse {
+    Idle,     ///< out of use: a response chosen meanwhile is made ready, so that the unit can return with it
+    Entering, ///< returns to use: if its response is on its way, the unit waits for it
+    Running,  ///< plays: what plays goes on until its successor is ready
+};
+
+/// What a unit is laid out for, as its filter tells it.
+struct FilterLayout {
+    std::size_t blocks = 1;     ///< the partitions of what will play
+    std::size_t nextBlocks = 0; ///< those of the response on its way behind what plays, if any
+    bool waits = false;         ///< the unit cannot return before its response is ready
+};
+
+/// How the formatting of a response on its way stands after a call's steps.
+enum class EFormatting {
+    Busy,
+    Ready,   ///< in this call
+    Failed,  ///< in this call
+    Waiting, ///< ready since an earlier call, for a takeover that has not come about
+};
+
+/// A unit's response, formatted for the stream. A new one is formatted beside the one that plays, a share of the work
+/// for each stretch of audio, and takes over once it is ready; until then the previous one plays on, whole. Only a
+/// filter that changes while the engine has not run, or at another format than what plays, is formatted at once.
+///
+/// Memory is taken when a change is read, and what a takeover replaces is given back in a later call that reads
+/// settings: the steps and the takeover touch no heap.
 class CUnitFilter final : public AXPEComponent {
 public:
     static constexpr EComponentKind kKind = EComponentKind::Filter;
@@ -51,18 +76,24 @@ public:
 
     std::uint64_t GetActiveChildren() const override { return *m_chosen; }
 
-    /// Chooses the data set for `id` and the engine's rate, to be formatted unless that has been done or is under
-    /// way. Gives the number of partitions of what will play.
-    Result InitAllocStreaming(std::uint32_t id, std::size_t& blocks);
+    /// Chooses the data set for `id` and the engine's rate, and sets its formatting going unless that has been done
+    /// or is under way.
+    Result InitAllocStreaming(std::uint32_t id, EFilterUse use, FilterLayout& layout);
 
     const FormattedFilter* Streaming() const { return m_current.get(); }
 
-    /// Takes the next steps of the filter that is on its way. Gives true once it is ready to take over, or has been
-    /// given up; either way it needs no more steps.
-    bool FormatSome();
+    /// The response that played before a takeover, until the first block after it has run; null otherwise.
+    const FormattedFilter* Outgoing() const;
+
+    /// Takes the steps that are due after `frames` more of audio. Once it is no longer busy it needs no more.
+    EFormatting FormatSome(std::size_t frames);
+
+    /// Takes every step that is left, for a call that may take its time.
+    void FormatRest();
 
 private:
-    struct Formatting;
+    class CFormatting;
+    enum class ETakeover { None, AtOnce, Ready };
 
     const CFilterDataSet& DataSet(std::size_t index) const
     {
@@ -70,18 +101,20 @@ private:
     }
 
     std::optional<std::size_t> Choose(std::uint32_t id) const;
+    Result PlanAtOnce(const FormatJob& job, const AFilterFormatter& formatter, FilterLayout& layout);
+    Result PlanInSteps(const FormatJob& job, const AFilterFormatter& formatter, EFilterUse use, FilterLayout& layout);
     Result StartFormatting(const FormatJob& job, const AFilterFormatter& formatter);
-    Result Unpack(Formatting& next, std::size_t pieces);
-    void TakeSteps(Formatting& next, std::size_t count);
-    void StopFormatting();
+    void CancelFormatting();
     void Settle(EOutcome outcome) override;
 
     const CUnitFilterDesc& m_descriptor;
     CRevertibleT<std::uint64_t> m_chosen;       ///< as a mask of children
     std::unique_ptr<FormattedFilter> m_current; ///< kept while the unit is out of use, so that its return is quick
-    std::unique_ptr<FormattedFilter> m_spare;   ///< the one before, whose spectra the next one reuses
-    std::unique_ptr<Formatting> m_next;
-    bool m_takesOver = false; ///< `m_next` replaces `m_current` if the change in hand is applied
+    std::unique_ptr<CFormatting> m_next;
+    ETakeover m_takeover = ETakeover::None;      ///< how `m_next` replaces `m_current` if the change in hand is applied
+    const FormattedFilter* m_outgoing = nullptr; ///< kept by the engine until the block after the takeover has run
+    std::uint64_t m_takeoverBlock = 0;           ///< the engine's count of blocks at the last takeover
+    std::uint64_t m_takeoverReleases = 0;
     std::unique_ptr<CPartitioner> m_partitioner;
 };
 

@@ -51,8 +51,7 @@ void UnitMemory::Inherit(const ASignalBlockProcessor& processor, const UnitMemor
 
 void UnitMemory::Retire()
 {
-    data.reset();
-    tails.clear();
+    m_isRetired = true;
     Clear();
 }
 

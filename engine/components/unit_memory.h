@@ -13,10 +13,10 @@ struct UnitMemory {
     /// from silence.
     void Inherit(const ASignalBlockProcessor& processor, const UnitMemory& previous);
 
-    /// For a unit that goes out of use: it keeps no audio, so that it cannot replay any, but only the room for its
-    /// histories, so that its return is quick.
+    /// For a unit that goes out of use: it keeps no audio, so that it cannot replay any, and none of it is handed on.
+    /// It keeps its room, since giving it back here would use the heap, and its histories make the return quick.
     void Retire();
-    bool IsRetired() const { return !data; }
+    bool IsRetired() const { return m_isRetired; }
 
     /// Silences the histories and tails.
     void Clear();
@@ -29,6 +29,9 @@ struct UnitMemory {
     // Only reserved here, so that connecting the unit cannot fail.
     std::vector<const float*> inputs;
     std::vector<COutputPort> outputs;
+
+private:
+    bool m_isRetired = false;
 };
 
 } // namespace OrvaneXPE2

@@ -10,9 +10,9 @@ Result CWorkArea::Request(std::size_t buffers, std::size_t length)
     return m_memory.Request((kFirstChannel + buffers) * length);
 }
 
-void CWorkArea::Settle(EOutcome outcome)
+void CWorkArea::Settle(EOutcome outcome, CSpentMemory& spent)
 {
-    m_memory.Settle(outcome);
+    m_memory.Settle(outcome, &spent);
     m_length.Settle(outcome);
     if (outcome == EOutcome::Applied)
         std::fill_n(Buffer(kSilence), *m_length, 0.0f);

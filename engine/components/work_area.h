@@ -9,7 +9,7 @@ class CWorkArea {
 public:
     /// Makes room for `buffers` channels of `length` floats.
     Result Request(std::size_t buffers, std::size_t length);
-    void Settle(EOutcome outcome);
+    void Settle(EOutcome outcome, CSpentMemory& spent);
 
     /// Silences every buffer.
     void Clear();

@@ -68,8 +68,7 @@ Channels CTestEngine::Run(const Channels& input) const
     const std::size_t outputChannels = CountBits(m_engine->Layout().outputs);
     const Signal frames = Interleaved(input);
     Signal output(input[0].size() * outputChannels);
-    while (m_engine->IsFormatting())
-        m_engine->FormatFilters();
+    m_engine->FormatAtOnce();
     {
         const CHeapProbe heap;
         m_engine->Process(frames.data(), input[0].size(), output.data());

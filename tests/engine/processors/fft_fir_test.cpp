@@ -123,8 +123,8 @@ TEST(Fir, ANewResponseIsMadeReadyBesideTheOldOneWhichPlaysOnWholeUntilItTakesOve
     const CTestEngine engine(FirGraph(sets), kMono);
     Signal output(input.size());
     const auto play = [&](std::size_t call) {
-        engine->FormatFilters();
         const CHeapProbe heap;
+        engine->FormatFilters(kCall);
         engine->Process(input.data() + call * kCall, kCall, output.data() + call * kCall);
         EXPECT_EQ(heap.Calls(), 0u) << call;
     };
