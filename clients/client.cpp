@@ -141,6 +141,12 @@ Result CXPEClient::UpdateDevice()
     });
 }
 
+AOrvaneSettingsBaseDevice* CXPEClient::FindDevice()
+{
+    AOrvaneSettingsBaseDevice* device = nullptr;
+    return m_deviceManager && !Failed(m_deviceManager->FindDevice(ChooseDevice(), device)) ? device : nullptr;
+}
+
 Result CXPEClient::FollowDevice(const GUID& id, AOrvaneSettingsBaseDevice* device)
 {
     if (device)

@@ -119,6 +119,8 @@ protected:
 
     /// `device` is null when there is none with that id.
     virtual Result FollowDevice(const GUID& id, AOrvaneSettingsBaseDevice* device);
+    /// The device that `UpdateDevice` would follow, if it is known.
+    AOrvaneSettingsBaseDevice* FindDevice();
     void CopyDeviceSettings(AOrvaneSettingsBase& device);
 
     virtual Result ReadProcessingState();

@@ -158,6 +158,28 @@ Result CXPEClientRender::InstallBaseOf(AOrvaneSettingsBase& device)
     return id == m_embeddedBase ? ResetEngine() : InstallEmbeddedBase(id);
 }
 
+Result CXPEClientRender::RefreshBase()
+{
+    if (!IsProcessingEnabled())
+        return Result::Ok;
+    AOrvaneSettingsBaseDevice* device = FindDevice();
+    return !device || HasBaseOf(*device) ? Result::Ok : InstallBaseOf(*device);
+}
+
+bool CXPEClientRender::HasBaseOf(AOrvaneSettingsBase& device) const
+{
+    bool hasOwnBase = false;
+    Ignore(device.ReadSetting(kOvSet_UseDevice3DDatabaseFilter, hasOwnBase));
+    if (hasOwnBase) {
+        std::vector<std::byte> bytes;
+        return !Failed(device.ReadSetting(kOvSet_Device3DDatabaseFilter, bytes)) && !bytes.empty() &&
+               bytes == m_deviceBase;
+    }
+    std::int32_t id = 0;
+    Ignore(device.ReadSetting(kOvSet_Device3DDatabaseId, id));
+    return id == m_embeddedBase || (!GetEmbeddedBase(id) && m_embeddedBase == 0);
+}
+
 Result CXPEClientRender::InstallEmbeddedBase(std::int32_t id)
 {
     Common::AlignedVector<std::byte> bytes;

@@ -21,6 +21,10 @@ public:
     /// Installs the impulse-response base for virtual surround. A failure keeps the one that was there.
     Result Write3DDatabase(std::span<const std::byte> buffer);
 
+    /// Installs the device's base unless it is there: virtual surround that is switched on in the same update as a
+    /// change of base then returns with the new one, whichever of the two settings comes first.
+    Result RefreshBase();
+
 private:
     void CreateStageControllers() override;
     Result LoadClientSettings() override;
@@ -29,6 +33,7 @@ private:
 
     virtual void UpdateBase(AOrvaneSettingsBase* device);
     Result InstallBaseOf(AOrvaneSettingsBase& device);
+    bool HasBaseOf(AOrvaneSettingsBase& device) const;
     Result InstallEmbeddedBase(std::int32_t id);
 
     SettingId m_virtualSurroundSetting = kOvSet_HpVirtualSurroundState;

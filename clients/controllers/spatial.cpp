@@ -97,8 +97,21 @@ Result CSpatialStageController::OnSettingModified(SettingId id)
     case kOvSet_ReverbDelaySec:
         return UpdateReverbDelay();
     default:
-        return IsInRanges(id, {&kPositions, 1}) ? UpdateChannelPosition() : UpdateSections();
+        if (IsInRanges(id, {&kPositions, 1}))
+            return UpdateChannelPosition();
+        // A unit that a switch brings back returns with what was chosen for it, whichever setting came first.
+        return FirstFailure({RefreshChoices(), UpdateSections()});
     }
+}
+
+Result CSpatialStageController::RefreshChoices()
+{
+    if (m_stages == ESpatialStages::DownmixOnly)
+        return Result::Ok;
+    std::int32_t room = 0;
+    Ignore(m_settings.Read(kOvSet_ReverbFilterId, room));
+    const Result rooms = GetEmbeddedDataSet(room, 0) && room != m_room ? UpdateReverbFilters() : Result::Ok;
+    return FirstFailure({rooms, m_render.RefreshBase()});
 }
 
 Result CSpatialStageController::CopySettingsFrom(AOrvaneSettingsBase& device)

@@ -27,6 +27,7 @@ private:
     Result UpdateReverbGain();
     Result ReadStates();
     Result UpdateSections();
+    Result RefreshChoices();
     Result SwitchSections(bool isSpatial, bool hasReverb);
     Result UpdateReverbFilters();
 
@@ -37,7 +38,7 @@ private:
     bool IsLikelyToNeedMemory();
     Result ReserveMemory();
 
-    const CXPEClientRender& m_render;
+    CXPEClientRender& m_render;
     ESpatialStages m_stages;
     CDownmixSelector m_downmix;
     CStageSection& m_reverb;

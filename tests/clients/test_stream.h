@@ -72,6 +72,7 @@ public:
     std::vector<double> GainsDb(double hz, std::initializer_list<std::size_t> channels, double levelDb = -30,
                                 double settleSec = 0.15);
 
+    const StreamSpec& Spec() const { return m_spec; }
     std::size_t Inputs() const { return static_cast<std::size_t>(std::popcount(m_spec.input)); }
     std::size_t Outputs() const { return static_cast<std::size_t>(std::popcount(m_spec.output)); }
     CXPEClient& Client() { return *m_client; }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <mm_malloc.h>
 #include <new>
 
@@ -13,10 +14,12 @@ thread_local CHeapProbe* t_probe = nullptr;
 
 // Always relaxed: it must not order threads, which would hide their races.
 std::atomic<std::size_t> g_liveBlocks = 0;
+std::atomic<bool> g_isScribbled = false;
 
 } // namespace
 
-CHeapProbe::CHeapProbe(std::optional<std::size_t> failAt) : m_failAt(failAt)
+CHeapProbe::CHeapProbe(std::optional<std::size_t> failAt, bool failsOnward)
+    : m_failAt(failAt), m_failsOnward(failsOnward)
 {
     t_probe = this;
 }
@@ -28,8 +31,12 @@ CHeapProbe::~CHeapProbe()
 
 bool CHeapProbe::OnAllocate()
 {
-    if (t_probe && t_probe->m_allocations++ == t_probe->m_failAt)
-        return false;
+    if (t_probe) {
+        const std::size_t index = t_probe->m_allocations++;
+        if (t_probe->m_failAt &&
+            (index == *t_probe->m_failAt || (t_probe->m_failsOnward && index > *t_probe->m_failAt)))
+            return false;
+    }
     g_liveBlocks.fetch_add(1, std::memory_order_relaxed);
     return true;
 }
@@ -46,6 +53,21 @@ std::size_t LiveHeapBlocks()
     return g_liveBlocks.load(std::memory_order_relaxed);
 }
 
+CScribbledHeap::CScribbledHeap()
+{
+    g_isScribbled.store(true, std::memory_order_relaxed);
+}
+
+CScribbledHeap::~CScribbledHeap()
+{
+    g_isScribbled.store(false, std::memory_order_relaxed);
+}
+
+bool IsHeapScribbled()
+{
+    return g_isScribbled.load(std::memory_order_relaxed);
+}
+
 } // namespace Testing
 
 namespace {
@@ -56,7 +78,10 @@ void* TryAllocate(std::size_t size, std::align_val_t alignment = kDefaultAlignme
 {
     if (!Testing::CHeapProbe::OnAllocate())
         return nullptr;
-    return _mm_malloc(std::max<std::size_t>(size, 1), std::max(std::size_t(alignment), sizeof(void*)));
+    void* block = _mm_malloc(std::max<std::size_t>(size, 1), std::max(std::size_t(alignment), sizeof(void*)));
+    if (block && Testing::IsHeapScribbled())
+        std::memset(block, 0xFF, size);
+    return block;
 }
 
 void* Allocate(std::size_t size, std::align_val_t alignment = kDefaultAlignment)

@@ -9,8 +9,9 @@ namespace Testing {
 /// Counts this thread's calls of operator new and delete for as long as it lives. One at a time per thread.
 class CHeapProbe {
 public:
-    /// With `failAt`, the allocation of that index (0 is the first) throws `std::bad_alloc`.
-    explicit CHeapProbe(std::optional<std::size_t> failAt = std::nullopt);
+    /// With `failAt`, the allocation of that index (0 is the first) throws `std::bad_alloc`, and with `failsOnward`
+    /// every one after it too.
+    explicit CHeapProbe(std::optional<std::size_t> failAt = std::nullopt, bool failsOnward = false);
     ~CHeapProbe();
     CHeapProbe(const CHeapProbe&) = delete;
     CHeapProbe& operator=(const CHeapProbe&) = delete;
@@ -25,11 +26,23 @@ public:
 
 private:
     std::optional<std::size_t> m_failAt;
+    bool m_failsOnward;
     std::size_t m_allocations = 0;
     std::size_t m_releases = 0;
 };
 
 /// The blocks that operator new has given to any thread and that have not been deleted.
 std::size_t LiveHeapBlocks();
+
+/// While it lives, every block that operator new gives out, to any thread, is filled with bytes of 0xFF, each float
+/// of which is a NaN: whatever reads memory before writing it then shows in every run, not only when the heap is
+/// stale.
+class CScribbledHeap {
+public:
+    CScribbledHeap();
+    ~CScribbledHeap();
+    CScribbledHeap(const CScribbledHeap&) = delete;
+    CScribbledHeap& operator=(const CScribbledHeap&) = delete;
+};
 
 } // namespace Testing

@@ -1,0 +1,204 @@
+// A new room or base is made ready beside what plays, in steps spread over the audio, and it plays what was chosen.
+#include "engine/engine.h"
+#include "tests/clients/test_stream.h"
+#include "tests/support/heap_probe.h"
+
+namespace Testing {
+namespace {
+
+using enum EClientType;
+using OrvaneXPE2::CUnitFilter;
+
+constexpr std::u16string_view kLeftRoom = u"reverb_downmix_stage/rev_fir/reverb_left/reverbL";
+constexpr std::u16string_view kRightRoom = u"reverb_downmix_stage/rev_fir/reverb_right/reverbR";
+constexpr std::u16string_view kBase = u"fft_rev_spat_rev_stage/spat_dyn3D_section/Unit/Filter";
+
+const Settings kReverb{{kOvSet_ReverbState, 1}};
+const Settings kSurround{{kOvSet_HpVirtualSurroundState, 1}};
+constexpr std::int32_t kRooms = 6;
+constexpr std::int32_t kBases = 3;
+
+Settings Room(std::int32_t room)
+{
+    return {{kOvSet_ReverbFilterId, room}};
+}
+
+Settings Base(std::int32_t base)
+{
+    return {{kOvSet_Device3DDatabaseId, base}};
+}
+
+const CUnitFilter& Filter(CTestStream& stream, std::u16string_view path)
+{
+    const auto* filter = stream.Client().Engine().FindByPath<CUnitFilter>(path);
+    if (!filter)
+        throw std::logic_error("no such filter");
+    return *filter;
+}
+
+std::span<const float> Spectra(CTestStream& stream, std::u16string_view path)
+{
+    const OrvaneXPE2::FormattedFilter* formatted = Filter(stream, path).Streaming();
+    return formatted ? std::span<const float>(formatted->spectra) : std::span<const float>();
+}
+
+/// Calls of `periodMs` each, as the audio engine makes them, on quiet noise.
+void Play(CTestStream& stream, std::size_t calls, std::size_t periodMs = 10)
+{
+    const std::size_t frames = stream.Spec().rate * periodMs / 1000;
+    Signal output(frames * stream.Outputs());
+    const Signal input = Noise(frames * stream.Inputs(), 7, 0.01f);
+    for (std::size_t call = 0; call < calls; ++call)
+        EXPECT_OK(stream.Client().Process(output.data(), input.data(), frames));
+}
+
+/// Writes settings as the companion does, and plays until they are read and what they need has taken over.
+void ChangeWhilePlaying(CTestStream& stream, const Settings& settings)
+{
+    stream.Write(settings);
+    for (std::size_t call = 0;
+         call < 100 && (stream.IsModified(settings[0].id) || stream.Client().Engine().IsFormatting()); ++call)
+        Play(stream, 1);
+    EXPECT_FALSE(stream.Client().Engine().IsFormatting());
+}
+
+void ChangeBase(CTestStream& stream, std::int32_t base)
+{
+    stream.WriteToDevice(Base(base));
+    ChangeWhilePlaying(stream, Base(base)); // the stream's copy announces the device's
+}
+
+/// The output of `calls` calls of 10 ms on the same noise for every stream, and for each call whether a change
+/// waited in it.
+struct Played {
+    Signal output;
+    std::vector<bool> waited;
+};
+
+Played Record(CTestStream& stream, std::size_t calls)
+{
+    const std::size_t frames = stream.Spec().rate / 100;
+    Played played{Signal(calls * frames * stream.Outputs()), {}};
+    for (std::size_t call = 0; call < calls; ++call) {
+        const Signal input = Noise(frames * stream.Inputs(), static_cast<std::uint32_t>(call), 0.1f);
+        EXPECT_OK(stream.Client().Process(&played.output[call * frames * stream.Outputs()], input.data(), frames));
+        played.waited.push_back(stream.Client().Engine().IsWaiting());
+    }
+    return played;
+}
+
+/// A setting that the device's store holds is announced by the stream's copy.
+void Write(CTestStream& stream, const Settings& settings)
+{
+    stream.WriteToDevice(settings);
+    stream.Write(settings);
+}
+
+class Formatting : public CClientFixture {};
+
+TEST_F(Formatting, InStepsIsWhatFormattingAtOnceGivesForEveryRoomAndBaseAtEveryRate)
+{
+    // Odd shares of work a call come at 22050 and 23000 Hz; the rest cover the block sizes and resampling.
+    const CScribbledHeap scribbled;
+    for (const std::uint32_t rate : {8000U, 11025U, 16000U, 22050U, 23000U, 44100U, 48000U, 96000U, 192000U, 384000U}) {
+        SCOPED_TRACE(rate);
+        const StreamSpec spec{.rate = rate};
+        CTestStream stepped(spec, kReverb + kSurround + Room(kRooms - 1) + Base(kBases - 1));
+        Play(stepped, 2);
+        for (std::int32_t room = 0; room < kRooms; ++room) {
+            SCOPED_TRACE(room);
+            ChangeWhilePlaying(stepped, Room(room));
+            CTestStream atOnce(spec, kReverb + Room(room));
+            for (const std::u16string_view side : {kLeftRoom, kRightRoom}) {
+                ASSERT_FALSE(Spectra(atOnce, side).empty());
+                EXPECT_LT(ErrorDb(Spectra(stepped, side), Spectra(atOnce, side)), -120);
+            }
+        }
+        for (std::int32_t base = 0; base < kBases; ++base) {
+            SCOPED_TRACE(base);
+            ChangeBase(stepped, base);
+            CTestStream atOnce(spec, kSurround + Base(base));
+            ASSERT_FALSE(Spectra(atOnce, kBase).empty());
+            EXPECT_LT(ErrorDb(Spectra(stepped, kBase), Spectra(atOnce, kBase)), -120);
+        }
+    }
+}
+
+/// The switch that takes a unit out and back, its choice before, and what is chosen while it is out or with its return.
+struct Return {
+    const char* name;
+    StreamSpec spec;
+    Settings on, off, before, chosen;
+    bool onlyRoutes; ///< the switch changes nothing but what runs; that of surround bypasses a low pass too
+};
+
+// Virtual surround of a stereo source waits for widening.
+const Return kReturns[] = {
+    {"room", {}, kReverb, {{kOvSet_ReverbState, 0}}, Room(2), Room(5), true},
+    {"base", {.input = k71}, kSurround, {{kOvSet_HpVirtualSurroundState, 0}}, Base(0), Base(2), false},
+};
+
+constexpr std::size_t kSecond = 100; // calls
+
+TEST_F(Formatting, AUnitThatReturnsPlaysWhatWasChosenWhileItWasOut)
+{
+    for (const Return& each : kReturns) {
+        SCOPED_TRACE(each.name);
+        CTestStream changed(each.spec, each.on + each.before);
+        CTestStream opened(each.spec, each.on + each.before);
+        Write(opened, each.chosen);
+        opened.Drain();
+        for (CTestStream* stream : {&changed, &opened}) {
+            Record(*stream, kSecond);
+            stream->Write(each.off);
+            Record(*stream, kSecond);
+        }
+        Write(changed, each.chosen);
+        Record(changed, kSecond);
+        Record(opened, kSecond);
+
+        changed.Write(each.on);
+        opened.Write(each.on);
+        const Played returned = Record(changed, kSecond);
+        EXPECT_LT(ErrorDb(returned.output, Record(opened, kSecond).output), -100);
+        EXPECT_EQ(std::ranges::count(returned.waited, true), 0);
+    }
+}
+
+TEST_F(Formatting, AUnitWhoseResponseIsNotReadyReturnsWithTheRoutingOfItsChangeOnceItIs)
+{
+    for (const Return& each : kReturns) {
+        SCOPED_TRACE(each.name);
+        // One that had the previous response ready, one that never had any, and one that stays out. The device's
+        // store is theirs in common, so nothing is chosen before the return.
+        CTestStream changed(each.spec, each.on + each.before);
+        CTestStream opened(each.spec, each.off + each.before);
+        CTestStream stayedOut(each.spec, each.on + each.before);
+        for (CTestStream* stream : {&changed, &opened, &stayedOut}) {
+            Record(*stream, kSecond);
+            if (stream != &opened)
+                stream->Write(each.off);
+            Record(*stream, kSecond);
+        }
+
+        for (CTestStream* stream : {&changed, &opened}) {
+            Write(*stream, each.chosen);
+            stream->Write(each.on);
+        }
+        const Played returned = Record(changed, kSecond);
+        EXPECT_LT(ErrorDb(returned.output, Record(opened, kSecond).output), -100);
+
+        // Until it has taken over, what played before runs on.
+        const auto first = static_cast<std::size_t>(std::ranges::find(returned.waited, true) - returned.waited.begin());
+        const auto waited = static_cast<std::size_t>(std::ranges::count(returned.waited, true));
+        EXPECT_GT(waited, 0U);
+        const std::size_t before = (first + waited) * (changed.Spec().rate / 100) * changed.Outputs();
+        const Signal out = Record(stayedOut, kSecond).output;
+        if (each.onlyRoutes) {
+            EXPECT_LT(ErrorDb(std::span(returned.output).first(before), std::span(out).first(before)), -100);
+        }
+    }
+}
+
+} // namespace
+} // namespace Testing
