@@ -151,6 +151,24 @@ TEST(Fir, ANewResponseIsMadeReadyBesideTheOldOneWhichPlaysOnWholeUntilItTakesOve
               -100);
 }
 
+TEST(Fir, AfterAFormatChangeInMidStreamTheResponseForTheNewFormatPlaysAtOnce)
+{
+    const Signal at48 = Noise(20 * kBlock - 3, 2, 0.05f), at44 = Noise(15 * kBlock + 7, 3, 0.05f);
+    const DataSet sets[] = {{0, 48000, {at48.size(), at48.data()}}, {0, 44100, {at44.size(), at44.data()}}};
+    const Signal input = Noise(60 * kBlock, 1);
+    const std::pair<StreamFormat, const Signal*> changes[] = {{{0x1, 0x1, 48000, 2 * kBlock}, &at48},
+                                                              {{0x1, 0x1, 44100, kBlock}, &at44}};
+    for (const auto& [format, taps] : changes) {
+        const CTestEngine engine(FirGraph(sets), kMono);
+        engine.Run({input});
+        ASSERT_OK(engine.ChangeFormat(format));
+
+        // The new format starts from silence, with nothing that plays before the response made for it.
+        const Signal expected = Delayed(Convolved(input, *taps), format.blockFrames);
+        EXPECT_LT(ErrorDb(engine.Run({input})[0], expected), -100) << format.rate << " Hz, " << format.blockFrames;
+    }
+}
+
 TEST(Fir, AResampledResponseKeepsItsGainAndDelay)
 {
     const Signal taps = Delayed(Impulse(200), 100, 0.5);
