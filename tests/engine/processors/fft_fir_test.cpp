@@ -99,12 +99,20 @@ TEST(Fir, AfterAChangeOnlyTheHistoryThatItKeepsIsHeard)
     };
     const auto bypass = [&](bool isOut) { return engine.Unit().Bypass(isOut); };
     const auto disable = [&](bool isOut) { return engine.Unit().SetEnabled(!isOut); };
+    // Shorter for two blocks, too few to clean what it left behind in the old memory, then longer again.
+    const auto briefly = [&] {
+        RETURN_IF_FAILED(setEcho(9));
+        engine.Run({Signal(2 * kBlock, 1)});
+        return setEcho(25);
+    };
 
     // After ones and a change, silence gives back a block of ones for each that was remembered and for the one that was
-    // still waiting. The echo gets shorter, longer within the old memory, and longer than ever.
+    // still waiting. The echo gets shorter, longer within the old memory, longer than ever, and shorter for two blocks
+    // only.
     const std::pair<std::function<Result()>, double> changes[] = {
         {[&] { return setEcho(30); }, 1},  {[&] { return setEcho(9); }, 10},    {[&] { return setEcho(25); }, 11},
-        {[&] { return setEcho(40); }, 27}, {[&] { return sitOut(bypass); }, 0}, {[&] { return sitOut(disable); }, 0}};
+        {[&] { return setEcho(40); }, 27}, {[&] { return sitOut(bypass); }, 0}, {[&] { return sitOut(disable); }, 0},
+        {[&] { return briefly(); }, 11}};
     for (const auto& [change, blocks] : changes) {
         engine.Run({ones});
         ASSERT_OK(change());
