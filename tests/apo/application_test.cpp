@@ -100,5 +100,31 @@ TEST_F(Applications, GetTheirClientAtEveryLockAndKeepOneStream)
     }
 }
 
+TEST_F(Applications, OfOtherKindsPlayWhenLockedAgainAsIfNewlyOpened)
+{
+    // These kinds' clients are made anew at every lock. Above 192 kHz a client keeps the block size that it had, so
+    // one kept from a lock at 192 kHz would lag four times as much, as an ordinary stream's does.
+    const auto input = [](std::uint32_t rateHz, ApplicationKind kind) {
+        return MakeMediaType(FloatFormat(rateHz, 0x3), u"player.exe", kind);
+    };
+    const auto output = [](std::uint32_t rateHz) { return MakeMediaType(FloatFormat(rateHz, 0x3)); };
+    const Signal noise = Noise(2 * 20 * kPeriodFrames, 1, 0.1F);
+    for (const auto& [kind, name] : {std::pair(ApplicationKind::Communication, "communication"),
+                                     {ApplicationKind::System, "system"},
+                                     {ApplicationKind::AudioPro, "pro"}}) {
+        CEffect relocked;
+        ASSERT_S_OK(Open(relocked, kLfxClassId, *m_headphones, input(192000, kind), output(192000)));
+        RunThrough(relocked, noise);
+        ASSERT_S_OK(relocked.Unlock());
+        ASSERT_S_OK(relocked.Lock(input(384000, kind), output(384000), kPeriodFrames));
+
+        CEffect opened;
+        ASSERT_S_OK(Open(opened, kLfxClassId, *m_headphones, input(384000, kind), output(384000)));
+        const Signal expected = RunThrough(opened, noise);
+        EXPECT_GT(Peak(expected), 0.001) << name;
+        EXPECT_LT(ErrorDb(RunThrough(relocked, noise), expected), -120) << name;
+    }
+}
+
 } // namespace
 } // namespace Testing

@@ -99,12 +99,20 @@ TEST(Fir, AfterAChangeOnlyTheHistoryThatItKeepsIsHeard)
     };
     const auto bypass = [&](bool isOut) { return engine.Unit().Bypass(isOut); };
     const auto disable = [&](bool isOut) { return engine.Unit().SetEnabled(!isOut); };
+    // Shorter for two blocks, too few to clean what it left behind in the old memory, then longer again.
+    const auto briefly = [&] {
+        RETURN_IF_FAILED(setEcho(9));
+        engine.Run({Signal(2 * kBlock, 1)});
+        return setEcho(25);
+    };
 
     // After ones and a change, silence gives back a block of ones for each that was remembered and for the one that was
-    // still waiting. The echo gets shorter, longer within the old memory, and longer than ever.
+    // still waiting. The echo gets shorter, longer within the old memory, longer than ever, and shorter for two blocks
+    // only.
     const std::pair<std::function<Result()>, double> changes[] = {
         {[&] { return setEcho(30); }, 1},  {[&] { return setEcho(9); }, 10},    {[&] { return setEcho(25); }, 11},
-        {[&] { return setEcho(40); }, 27}, {[&] { return sitOut(bypass); }, 0}, {[&] { return sitOut(disable); }, 0}};
+        {[&] { return setEcho(40); }, 27}, {[&] { return sitOut(bypass); }, 0}, {[&] { return sitOut(disable); }, 0},
+        {[&] { return briefly(); }, 11}};
     for (const auto& [change, blocks] : changes) {
         engine.Run({ones});
         ASSERT_OK(change());
@@ -149,6 +157,24 @@ TEST(Fir, ANewResponseIsMadeReadyBesideTheOldOneWhichPlaysOnWholeUntilItTakesOve
     const std::size_t settled = takeover + after.size() + 2 * kBlock;
     EXPECT_LT(ErrorDb(std::span(output).subspan(settled), std::span(own).subspan(settled, input.size() - settled)),
               -100);
+}
+
+TEST(Fir, AfterAFormatChangeInMidStreamTheResponseForTheNewFormatPlaysAtOnce)
+{
+    const Signal at48 = Noise(20 * kBlock - 3, 2, 0.05f), at44 = Noise(15 * kBlock + 7, 3, 0.05f);
+    const DataSet sets[] = {{0, 48000, {at48.size(), at48.data()}}, {0, 44100, {at44.size(), at44.data()}}};
+    const Signal input = Noise(60 * kBlock, 1);
+    const std::pair<StreamFormat, const Signal*> changes[] = {{{0x1, 0x1, 48000, 2 * kBlock}, &at48},
+                                                              {{0x1, 0x1, 44100, kBlock}, &at44}};
+    for (const auto& [format, taps] : changes) {
+        const CTestEngine engine(FirGraph(sets), kMono);
+        engine.Run({input});
+        ASSERT_OK(engine.ChangeFormat(format));
+
+        // The new format starts from silence, with nothing that plays before the response made for it.
+        const Signal expected = Delayed(Convolved(input, *taps), format.blockFrames);
+        EXPECT_LT(ErrorDb(engine.Run({input})[0], expected), -100) << format.rate << " Hz, " << format.blockFrames;
+    }
 }
 
 TEST(Fir, AResampledResponseKeepsItsGainAndDelay)
