@@ -1,8 +1,11 @@
-// Writes the demonstration's signal: a 7.1 file in which bursts of pink noise visit each speaker, clockwise.
+// Writes the demonstration's signal: a 7.1 file in which bursts of pink noise visit each speaker, clockwise, and
+// end on the subwoofer with noise below 120 Hz.
+#include "foundation/signal/biquad.h"
 #include "foundation/speakers.h"
 #include "host/engine/media_types.h"
 #include "host/files/wav_writer.h"
 
+#include <array>
 #include <bit>
 #include <cmath>
 #include <iostream>
@@ -12,6 +15,7 @@ namespace {
 
 using namespace Common;
 using namespace OrvaneHost;
+using namespace SignalPrimitives;
 
 constexpr std::uint32_t kRateHz = 48000;
 constexpr std::size_t kChannels = std::popcount(kLayout7Point1);
@@ -21,6 +25,7 @@ constexpr std::size_t kBursts = 3;
 constexpr float kAttackSec = 0.003F;
 constexpr float kDecaySec = 0.07F;
 constexpr float kLevel = 0.08F;
+constexpr float kSubwooferTopHz = 120;
 
 struct Speaker {
     std::uint64_t bit;
@@ -28,9 +33,10 @@ struct Speaker {
 };
 
 constexpr Speaker kTour[] = {
-    {kSpeakerFrontLeft, "front left"}, {kSpeakerFrontCenter, "centre"},     {kSpeakerFrontRight, "front right"},
-    {kSpeakerSideRight, "side right"}, {kSpeakerBackRight, "back right"},   {kSpeakerBackLeft, "back left"},
-    {kSpeakerSideLeft, "side left"},   {kSpeakerLowFrequency, "subwoofer"},
+    {kSpeakerFrontLeft, "front left"},   {kSpeakerFrontCenter, "centre"},
+    {kSpeakerFrontRight, "front right"}, {kSpeakerSideRight, "side right"},
+    {kSpeakerBackRight, "back right"},   {kSpeakerBackLeft, "back left"},
+    {kSpeakerSideLeft, "side left"},     {kSpeakerLowFrequency, "subwoofer, noise below 120 Hz"},
 };
 
 /// Paul Kellet's three-pole approximation.
@@ -53,6 +59,19 @@ private:
     float m_high = 0;
 };
 
+// A fourth-order Butterworth low pass: the low-frequency channel carries only the deepest notes, and so does its slot.
+CBiQuadCascade SubwooferFilter()
+{
+    constexpr float kQualities[] = {0.54119610F, 1.3065630F};
+    CBiQuadCascade cascade(std::size(kQualities), 1);
+    for (std::size_t section = 0; section < std::size(kQualities); ++section) {
+        BiQuadTaps taps;
+        Ignore(BiQuadParameters{BiQuadType::LowPass, kSubwooferTopHz, kQualities[section]}.GenTaps(kRateHz, taps));
+        cascade.SetTaps(section, taps);
+    }
+    return cascade;
+}
+
 // A sharp onset is what the ear places best.
 float Envelope(std::size_t frame)
 {
@@ -64,13 +83,21 @@ Outcome WriteTour(const char* fileName)
 {
     CWavWriter writer;
     CPinkNoise noise;
+    CBiQuadCascade subwooferFilter = SubwooferFilter();
     RETURN_IF_PROBLEM(writer.Create(fileName, FloatFormat(kRateHz, kLayout7Point1)));
     double startSec = 0;
     for (const Speaker& speaker : kTour) {
         const std::size_t channel = std::popcount(kLayout7Point1 & (speaker.bit - 1));
+        std::vector<float> burst(kBursts * kBurstFrames);
+        for (float& sample : burst)
+            sample = noise.Next();
+        if (speaker.bit == kSpeakerLowFrequency) {
+            const std::array lane = {burst.data()};
+            subwooferFilter.Process(lane, lane, burst.size());
+        }
         std::vector<float> samples(kVisitFrames * kChannels);
-        for (std::size_t frame = 0; frame < kBursts * kBurstFrames; ++frame)
-            samples[frame * kChannels + channel] = kLevel * Envelope(frame) * noise.Next();
+        for (std::size_t frame = 0; frame < burst.size(); ++frame)
+            samples[frame * kChannels + channel] = kLevel * Envelope(frame) * burst[frame];
         RETURN_IF_PROBLEM(writer.Write(samples));
         std::cout << Formatted("%4.1f s  %s\n", startSec, speaker.name);
         startSec += double{kVisitFrames} / kRateHz;
