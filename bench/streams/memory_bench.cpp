@@ -53,5 +53,5 @@ void MeasureMemory(const Workload& workload, const Sound& sound)
 
 int main(int count, char** arguments)
 {
-    return Bench::RunMeasurement({{"memory", Bench::MeasureMemory}}, count, arguments);
+    return Bench::RunMeasurement({{"memory", Bench::WithoutArguments(Bench::MeasureMemory)}}, count, arguments);
 }
