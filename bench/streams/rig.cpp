@@ -87,12 +87,15 @@ double CStream::PlayFor(std::size_t seconds, Duration (CStream::*play)())
     return 100 * total / std::chrono::seconds(seconds);
 }
 
-Duration CStream::PlayThroughChanges()
+Duration CStream::PlayThroughChanges(const std::function<void()>& afterEach)
 {
     Duration longest{};
     do {
-        for (int period = 0; period < kPeriodsOfTwoUpdates; ++period)
+        for (int period = 0; period < kPeriodsOfTwoUpdates; ++period) {
             longest = std::max(longest, Play());
+            if (afterEach)
+                afterEach();
+        }
     } while (m_key->DueSettings().any());
     return longest;
 }

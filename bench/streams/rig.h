@@ -43,8 +43,8 @@ public:
     std::span<const float> Output() const { return m_output; }
 
     /// Plays until the stream has taken up all changed settings, and on through its next update. Gives the longest
-    /// call.
-    Duration PlayThroughChanges();
+    /// call. `afterEach` is called after each period.
+    Duration PlayThroughChanges(const std::function<void()>& afterEach = {});
 
 private:
     friend class CRig;

@@ -29,20 +29,34 @@ Settings AllSwitched(Settings switches, bool on)
     return switches;
 }
 
+/// The workload's settings, which its streams open with.
+Settings Own(const Workload& workload)
+{
+    Settings own = workload.parameters;
+    own.insert(own.end(), workload.switches.begin(), workload.switches.end());
+    return own;
+}
+
 } // namespace
 
 std::vector<Switch> TableSwitches(const Workload& workload)
 {
-    Settings own = workload.parameters;
-    own.insert(own.end(), workload.switches.begin(), workload.switches.end());
     return {{"nothing", {}, {}},
             {"surround", {{kOvSet_HpVirtualSurroundState, false}}, {{kOvSet_HpVirtualSurroundState, true}}},
             {"reverberation", {{kOvSet_ReverbState, false}}, {{kOvSet_ReverbState, true}}},
             {"room-0-4", {{kOvSet_ReverbFilterId, kShortestRoom}}, {{kOvSet_ReverbFilterId, kLongestRoom}}},
             {"room-5-3", {{kOvSet_ReverbFilterId, 5}}, {{kOvSet_ReverbFilterId, 3}}},
             {"base", {{kOvSet_Device3DDatabaseId, 1}}, {{kOvSet_Device3DDatabaseId, 0}}},
-            {"profile", WholeProfile({}), WholeProfile(own)},
+            {"profile", WholeProfile({}), WholeProfile(Own(workload))},
             {"effects", AllSwitched(workload.switches, false), workload.switches}};
+}
+
+Settings OpeningSettings(const Workload& workload)
+{
+    Settings settings = WholeProfile(Own(workload));
+    const SettingDescriptor& base = Describe(kOvSet_Device3DDatabaseId);
+    settings.push_back({base.id, OrvaneHost::ToValue(base.type, base.defaultValue)});
+    return settings;
 }
 
 Switch FirstLongRoom()

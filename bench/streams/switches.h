@@ -15,6 +15,9 @@ struct Switch {
 /// device's base, the whole profile, and all of the workload's effects at once.
 std::vector<Switch> TableSwitches(const Workload& workload);
 
+/// Every setting that those switches change, as a stream of the workload opens with it.
+Settings OpeningSettings(const Workload& workload);
+
 /// The first switch to the longest room of a stream that has set no memory aside for it: opened with surround and
 /// reverberation off, in the shortest room.
 Switch FirstLongRoom();
