@@ -87,12 +87,15 @@ double CStream::PlayFor(std::size_t seconds, Duration (CStream::*play)())
     return 100 * total / std::chrono::seconds(seconds);
 }
 
-Duration CStream::PlayThroughChanges()
+Duration CStream::PlayThroughChanges(const std::function<void()>& afterEach)
 {
     Duration longest{};
     do {
-        for (int period = 0; period < kPeriodsOfTwoUpdates; ++period)
+        for (int period = 0; period < kPeriodsOfTwoUpdates; ++period) {
             longest = std::max(longest, Play());
+            if (afterEach)
+                afterEach();
+        }
     } while (m_key->DueSettings().any());
     return longest;
 }
@@ -131,14 +134,23 @@ void CRig::Change(const Settings& settings)
     Require(m_companion.Set(settings));
 }
 
+Measurement WithoutArguments(void (*measure)(const Workload&, const Sound&))
+{
+    return [measure](const Workload& workload, const Sound& sound, std::span<const std::string> arguments) {
+        if (!arguments.empty())
+            Require(Misuse("This measurement takes nothing after the file"));
+        measure(workload, sound);
+    };
+}
+
 int RunMeasurement(const std::map<std::string_view, Measurement>& measurements, int count, char** arguments)
 {
     const std::vector<std::string> words = Platform::ProgramArguments(count, arguments);
-    const std::optional<Workload> workload = words.size() == 3 ? FindWorkload(words[1]) : std::nullopt;
+    const std::optional<Workload> workload = words.size() >= 3 ? FindWorkload(words[1]) : std::nullopt;
     if (workload && measurements.contains(words[0]))
-        measurements.at(words[0])(*workload, ReadSound(words[2]));
+        measurements.at(words[0])(*workload, ReadSound(words[2]), std::span(words).subspan(3));
     else
-        Require(Misuse("Arguments: MEASUREMENT WORKLOAD FILE.wav, as in scripts/bench"));
+        Require(Misuse("Arguments: MEASUREMENT WORKLOAD FILE.wav [ARGUMENT...], as in scripts/bench"));
     return 0;
 }
 

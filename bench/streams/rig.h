@@ -43,8 +43,8 @@ public:
     std::span<const float> Output() const { return m_output; }
 
     /// Plays until the stream has taken up all changed settings, and on through its next update. Gives the longest
-    /// call.
-    Duration PlayThroughChanges();
+    /// call. `afterEach` is called after each period.
+    Duration PlayThroughChanges(const std::function<void()>& afterEach = {});
 
 private:
     friend class CRig;
@@ -76,9 +76,13 @@ private:
     std::list<CStream> m_streams;
 };
 
-using Measurement = std::function<void(const Workload&, const Sound&)>;
+/// Given the words that follow the file.
+using Measurement = std::function<void(const Workload&, const Sound&, std::span<const std::string> arguments)>;
 
-/// The whole of a program that is called with "MEASUREMENT WORKLOAD FILE.wav".
+/// One that takes no words of its own.
+Measurement WithoutArguments(void (*measure)(const Workload&, const Sound&));
+
+/// The whole of a program that is called with "MEASUREMENT WORKLOAD FILE.wav [ARGUMENT...]".
 int RunMeasurement(const std::map<std::string_view, Measurement>& measurements, int count, char** arguments);
 
 void PrintFigures(std::initializer_list<double> figures);

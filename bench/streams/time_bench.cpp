@@ -1,5 +1,6 @@
 // The time that a stream spends inside `APOProcess`. It prints bare figures, for scripts/bench to lay out.
 #include "bench/streams/rig.h"
+#include "bench/streams/switches.h"
 #include "foundation/speakers.h"
 
 #include <algorithm>
@@ -63,56 +64,6 @@ void MeasureSilence(const Workload& workload, const Sound& sound)
     PrintFigures({std::ranges::max(loud), std::ranges::max(silent)});
 }
 
-/// Every setting of a profile: its default, but for the changes.
-Settings WholeProfile(const Settings& changes)
-{
-    Settings profile;
-    for (const SettingDescriptor& row : kCatalogue) {
-        if (row.source == SettingSource::Profile && row.settingClass == SettingClass::Control && row.IsPresent())
-            profile.push_back({row.id, OrvaneHost::ToValue(row.type, row.defaultValue)});
-    }
-    profile.insert(profile.end(), changes.begin(), changes.end());
-    return profile;
-}
-
-/// Milliseconds of the longest call of each change in turn: the median of the trials. Each trial has a new stream,
-/// opened with `opening`, so that it pays for whatever memory a change is the first to touch.
-std::vector<double> LongestCallsMs(const Workload& workload, const Sound& sound, const Settings& opening,
-                                   std::initializer_list<Settings> changes)
-{
-    constexpr int kTrials = 7;
-    std::vector<std::vector<double>> changeMs(changes.size());
-    CRig rig(workload);
-    for (int trial = 0; trial < kTrials; ++trial) {
-        rig.Change(opening);
-        CStream& stream = rig.Open(sound);
-        auto ms = changeMs.begin();
-        for (const Settings& settings : changes) {
-            rig.Change(settings);
-            (ms++)->push_back(stream.PlayThroughChanges() / std::chrono::milliseconds(1));
-        }
-    }
-    std::vector<double> medians;
-    medians.reserve(changeMs.size());
-    for (std::vector<double>& ms : changeMs)
-        medians.push_back(Median(std::move(ms)));
-    return medians;
-}
-
-/// Milliseconds of the longest call of a switch there and back, in the dearer direction.
-double LongestCallMs(const Workload& workload, const Sound& sound, const Settings& away, const Settings& back)
-{
-    return std::ranges::max(LongestCallsMs(workload, sound, away, {back, away}));
-}
-
-/// The same switches, all on or all off.
-Settings AllSwitched(Settings switches, bool on)
-{
-    for (OrvaneHost::Assignment& assignment : switches)
-        assignment.value = on;
-    return switches;
-}
-
 /// The front left and right channels, which come first in a frame.
 Sound FrontPair(const Sound& sound)
 {
@@ -127,42 +78,28 @@ Sound FrontPair(const Sound& sound)
     return pair;
 }
 
-/// A line for each of 44.1, 48, 96 and 192 kHz: the rate, then the longest call while nothing, surround,
-/// reverberation, the room between the shortest and the longest and between two long ones, the device's base, the
-/// whole profile and all of the workload's effects at once are switched. Last, the longest call of the first switch to
-/// the longest room in a stream that has set no memory aside for it: of two channels, opened with surround and
-/// reverberation off in the shortest room.
-void MeasureSwitches(const Workload& workload, const Sound& sound)
+/// Milliseconds of the longest call of one switch, from the one that takes it up until it has landed, in a stream that
+/// is the first of its process, so that the switch pays for all memory that it is the first to touch. Arguments: the
+/// rate in Hz, the switch, and "there" or "back", for the way from where it goes to where the stream opens with. The
+/// first long room goes there only, with the front pair of the sound.
+void MeasureSwitch(const Workload& workload, const Sound& sound, std::span<const std::string> arguments)
 {
-    // The booth and the large hall.
-    constexpr std::int32_t kShortestRoom = 0;
-    constexpr std::int32_t kLongestRoom = 4;
+    std::vector<Switch> switches = TableSwitches(workload);
+    switches.push_back(FirstLongRoom());
+    const double rateHz = arguments.empty() ? 0 : OrvaneHost::ParseNumber(arguments[0]).value_or(0);
+    const auto found = arguments.size() < 2 ? switches.end() : std::ranges::find(switches, arguments[1], &Switch::name);
+    const bool isBack = arguments.size() == 3 && arguments[2] == "back";
+    const bool isThere = arguments.size() == 3 && arguments[2] == "there";
+    if (rateHz < 1 || found == switches.end() || !(isThere || (isBack && found->name != FirstLongRoom().name)))
+        Require(OrvaneHost::Misuse("Arguments of a switch: RATE_HZ NAME there|back, as in scripts/bench"));
 
-    Settings own = workload.parameters;
-    own.insert(own.end(), workload.switches.begin(), workload.switches.end());
-    const Settings withoutRoom{{kOvSet_SpkVirtualSurroundState, false},
-                               {kOvSet_HpVirtualSurroundState, false},
-                               {kOvSet_ReverbState, false},
-                               {kOvSet_ReverbFilterId, kShortestRoom}};
-    const Settings longestRoom{{kOvSet_ReverbState, true}, {kOvSet_ReverbFilterId, kLongestRoom}};
-
-    Sound atRate = sound;
-    Sound pairAtRate = FrontPair(sound);
-    for (const float rateHz : {44100.0f, 48000.0f, 96000.0f, 192000.0f}) {
-        atRate.format.fFramesPerSecond = pairAtRate.format.fFramesPerSecond = rateHz;
-        const auto between = [&](const Settings& away, const Settings& back) {
-            return LongestCallMs(workload, atRate, away, back);
-        };
-        PrintFigures({rateHz / 1000, between({}, {}),
-                      between({{kOvSet_HpVirtualSurroundState, false}}, {{kOvSet_HpVirtualSurroundState, true}}),
-                      between({{kOvSet_ReverbState, false}}, {{kOvSet_ReverbState, true}}),
-                      between({{kOvSet_ReverbFilterId, kShortestRoom}}, {{kOvSet_ReverbFilterId, kLongestRoom}}),
-                      between({{kOvSet_ReverbFilterId, 5}}, {{kOvSet_ReverbFilterId, 3}}),
-                      between({{kOvSet_Device3DDatabaseId, 1}}, {{kOvSet_Device3DDatabaseId, 0}}),
-                      between(WholeProfile({}), WholeProfile(own)),
-                      between(AllSwitched(workload.switches, false), workload.switches),
-                      LongestCallsMs(workload, pairAtRate, withoutRoom, {longestRoom}).front()});
-    }
+    Sound atRate = found->name == FirstLongRoom().name ? FrontPair(sound) : sound;
+    atRate.format.fFramesPerSecond = static_cast<float>(rateHz);
+    CRig rig(workload);
+    rig.Change(isBack ? found->there : found->away);
+    CStream& stream = rig.Open(atRate);
+    rig.Change(isBack ? found->away : found->there);
+    PrintFigures({stream.PlayThroughChanges() / std::chrono::milliseconds(1)});
 }
 
 /// Percent of a core for the median stream, each on a thread of its own. It plays long enough for processes that were
@@ -192,11 +129,11 @@ void MeasureSideBySide(const Workload& workload, const Sound& sound)
 int main(int count, char** arguments)
 {
     using namespace Bench;
-    return RunMeasurement({{"check", CheckEffects},
-                           {"cost", MeasureCost},
-                           {"silence", MeasureSilence},
-                           {"switches", MeasureSwitches},
-                           {"one-thread", MeasureSideBySide<1>},
-                           {"eight-threads", MeasureSideBySide<8>}},
+    return RunMeasurement({{"check", WithoutArguments(CheckEffects)},
+                           {"cost", WithoutArguments(MeasureCost)},
+                           {"silence", WithoutArguments(MeasureSilence)},
+                           {"switch", MeasureSwitch},
+                           {"one-thread", WithoutArguments(MeasureSideBySide<1>)},
+                           {"eight-threads", WithoutArguments(MeasureSideBySide<8>)}},
                           count, arguments);
 }
