@@ -210,10 +210,14 @@ Result COrvaneXPE::TraceChan(std::size_t channel, ESignalType type, bool& routed
     return Result::Ok;
 }
 
-Result COrvaneXPE::ApplyLayout(ELayoutPass pass)
+Result COrvaneXPE::ApplyLayout(bool restarts)
 {
+    // The format changes only when the stream is set up, which may take its time: nothing waits for it.
+    const EngineLayout& applied = m_layout.Applied();
+    const bool isSameFormat =
+        m_layout->inputs == applied.inputs && m_layout->outputs == applied.outputs && m_layout->specs == applied.specs;
     SharedNeeds needs;
-    RETURN_IF_FAILED(PrepareLayout(needs, pass));
+    RETURN_IF_FAILED(PrepareLayout(needs, {.restarts = restarts, .inSteps = m_hasRun && isSameFormat}));
 
     // A unit that returns to use waits for its response, and with it the rest of the change: what played goes on.
     m_held = needs.waitsForFilters;
@@ -236,7 +240,7 @@ Result COrvaneXPE::ApplyLayout(ELayoutPass pass)
     return Result::Ok;
 }
 
-Result COrvaneXPE::PrepareLayout(SharedNeeds& needs, ELayoutPass pass)
+Result COrvaneXPE::PrepareLayout(SharedNeeds& needs, LayoutPass pass)
 {
     std::size_t buffers = 0;
     std::size_t width = kWaveWidth;
@@ -251,7 +255,11 @@ Result COrvaneXPE::PrepareLayout(SharedNeeds& needs, ELayoutPass pass)
     }
     // Responses chosen for units out of use are made ready meanwhile, so that they can return with them.
     for (std::size_t index = 0; index < m_children.size(); ++index)
-        Stage(index).PrepareIdle();
+        Stage(index).PrepareIdle(pass);
+    // Memory that is not silent yet holds the change back, unless it may take its time.
+    if (!pass.inSteps)
+        DoGroundwork(SIZE_MAX);
+    needs.waitsForFilters = needs.waitsForFilters || DoGroundwork(0);
 
     RETURN_IF_FAILED(m_tables.Provide(needs.tables));
     RETURN_IF_FAILED(m_workBuffer.Request(needs.workFloats));
@@ -286,7 +294,7 @@ void COrvaneXPE::Flush()
 {
     const CBusyGuard busy(*this);
     if (std::exchange(m_hasRun, false)) {
-        const Result result = ApplyLayout(ELayoutPass::Restart);
+        const Result result = ApplyLayout(true);
         if (Failed(result)) {
             Abandon();
             AXPEComponent::Flush();
@@ -296,7 +304,7 @@ void COrvaneXPE::Flush()
     m_workArea.Clear();
 }
 
-Result COrvaneXPE::ReserveRoom(std::size_t spent, std::size_t formatting)
+Result COrvaneXPE::ReserveRoom(std::size_t spent, std::size_t formatting, std::size_t groundwork)
 {
     // The engine's own buffers may be replaced by a change too.
     constexpr std::size_t kOwnBuffers = 4;
@@ -304,7 +312,36 @@ Result COrvaneXPE::ReserveRoom(std::size_t spent, std::size_t formatting)
         m_spentRoom += spent;
         m_spent.Reserve(m_spentRoom + kOwnBuffers);
         m_formatting.reserve(m_formatting.capacity() + formatting);
+        m_groundwork.reserve(m_groundwork.capacity() + groundwork);
     });
+}
+
+void COrvaneXPE::AddGroundwork(CSectionUnit& unit)
+{
+    if (m_groundwork.empty())
+        m_groundworkFloats = m_groundworkDone = m_groundworkFrames = 0;
+    if (std::ranges::find(m_groundwork, &unit) != m_groundwork.end())
+        return;
+    m_groundwork.push_back(&unit); // within the room that the unit reserved
+    m_groundworkFloats += unit.Groundwork();
+}
+
+bool COrvaneXPE::DoGroundwork(std::size_t frames)
+{
+    // Shared out over as much audio as a filter's steps, in floats, however much there is.
+    std::size_t due = SIZE_MAX;
+    if (frames != SIZE_MAX) {
+        m_groundworkFrames += frames;
+        const auto budget =
+            std::max<std::size_t>(1, static_cast<std::size_t>(kPreparationSec * m_layout->specs.uAudioFrequency));
+        due = m_groundworkFrames >= budget ? SIZE_MAX : (m_groundworkFloats * m_groundworkFrames + budget - 1) / budget;
+    }
+    std::erase_if(m_groundwork, [&](CSectionUnit* unit) {
+        if (due > m_groundworkDone)
+            m_groundworkDone += unit->DoGroundwork(due - m_groundworkDone);
+        return unit->Groundwork() == 0;
+    });
+    return !m_groundwork.empty();
 }
 
 void COrvaneXPE::AddFormatting(CUnitFilter& filter)
@@ -322,10 +359,11 @@ void COrvaneXPE::RemoveFormatting(CUnitFilter& filter)
 
 void COrvaneXPE::FormatFilters(std::size_t frames)
 {
-    if (m_formatting.empty() || frames == 0)
+    if ((m_formatting.empty() && m_groundwork.empty()) || frames == 0)
         return;
     const CBusyGuard busy(*this);
-    bool isSettled = false; // ready, or given up, in this call
+    // What waited for its memory alone goes on once that is silent.
+    bool isSettled = !m_groundwork.empty() && !DoGroundwork(frames) && m_held;
     bool isWaiting = false;
     for (std::size_t index = 0; index < m_formatting.size();) {
         const EFormatting state = m_formatting[index]->FormatSome(frames);
@@ -347,6 +385,7 @@ void COrvaneXPE::FormatAtOnce()
     const CBusyGuard busy(*this);
     if (m_formatting.empty() && !m_held)
         return;
+    DoGroundwork(SIZE_MAX);
     for (CUnitFilter* filter : m_formatting)
         filter->FormatRest();
     TakeOver();

@@ -88,12 +88,16 @@ public:
 
     // For the components.
 
-    /// Keeps room for what a component's changes may replace, and for its steps. It allocates.
-    Result ReserveRoom(std::size_t spent, std::size_t formatting);
+    /// Keeps room for what a component's changes may replace, for its steps and for its groundwork. It allocates.
+    Result ReserveRoom(std::size_t spent, std::size_t formatting, std::size_t groundwork);
 
     /// Filters that are formatted a few steps in each call. One that is added twice is there once.
     void AddFormatting(CUnitFilter& filter);
     void RemoveFormatting(CUnitFilter& filter);
+
+    /// Units whose new memory is silenced a share at a time; a change that needs it waits for it.
+    void AddGroundwork(CSectionUnit& unit);
+    void RemoveGroundwork(CSectionUnit& unit) { std::erase(m_groundwork, &unit); }
 
     /// Keeps what a change replaced until `blocks` blocks have run and settings are read.
     template <class T>
@@ -140,10 +144,12 @@ private:
     Result TraceChan(std::size_t channel, ESignalType type, bool& routed) override;
 
     /// After a failure the caller must call `Abandon`.
-    Result ApplyLayout(ELayoutPass pass = ELayoutPass::Change);
-    Result PrepareLayout(SharedNeeds& needs, ELayoutPass pass);
+    Result ApplyLayout(bool restarts = false);
+    Result PrepareLayout(SharedNeeds& needs, LayoutPass pass);
     void TakeOver();
     void ReleaseSpent(std::uint64_t blocks);
+    /// Silences what `frames` more of audio are due; gives whether any is left.
+    bool DoGroundwork(std::size_t frames);
     void Abandon();
     void Settle(EOutcome outcome) override;
 
@@ -162,6 +168,10 @@ private:
     std::uint64_t m_runningStages = 0;
 
     std::vector<CUnitFilter*> m_formatting;
+    std::vector<CSectionUnit*> m_groundwork;
+    std::size_t m_groundworkFloats = 0; ///< since it was last empty
+    std::size_t m_groundworkDone = 0;
+    std::size_t m_groundworkFrames = 0;
     bool m_takeoverRefused = false; ///< reported once; tried again after a read of settings
     bool m_mayRetry = false;
     CSpentMemory m_spent;

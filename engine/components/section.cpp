@@ -87,17 +87,17 @@ Result CStageSection::TraceChan(std::size_t channel, ESignalType type, bool& rou
     return Result::Ok;
 }
 
-Result CStageSection::Prepare(SharedNeeds& needs, ELayoutPass pass) const
+Result CStageSection::Prepare(SharedNeeds& needs, LayoutPass pass) const
 {
     for (const std::size_t index : CSetBits(m_usedUnits))
         RETURN_IF_FAILED(GetUnit(index).Prepare(needs, pass));
     return Result::Ok;
 }
 
-void CStageSection::PrepareIdle() const
+void CStageSection::PrepareIdle(LayoutPass pass) const
 {
     for (const std::size_t index : CSetBits(ExistingChildren()))
-        GetUnit(index).PrepareIdle();
+        GetUnit(index).PrepareIdle(pass);
 }
 
 void CStageSection::Settle(EOutcome outcome)

@@ -38,8 +38,8 @@ public:
 
     void TraceBegin();
     Result TraceChan(std::size_t channel, ESignalType type, bool& routed);
-    Result Prepare(SharedNeeds& needs, ELayoutPass pass) const;
-    void PrepareIdle() const;
+    Result Prepare(SharedNeeds& needs, LayoutPass pass) const;
+    void PrepareIdle(LayoutPass pass) const;
     void Connect(const StageConnections& connections);
     void ProcessBlock() const;
 

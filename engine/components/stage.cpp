@@ -94,17 +94,17 @@ Result CXPEStage::TraceEnd() const
     return Result::Ok;
 }
 
-Result CXPEStage::Prepare(SharedNeeds& needs, ELayoutPass pass)
+Result CXPEStage::Prepare(SharedNeeds& needs, LayoutPass pass)
 {
     for (const std::size_t index : CSetBits(m_routing.usedSections))
         RETURN_IF_FAILED(Section(index).Prepare(needs, pass));
     return Result::Ok;
 }
 
-void CXPEStage::PrepareIdle()
+void CXPEStage::PrepareIdle(LayoutPass pass)
 {
     for (const std::size_t index : CSetBits(ExistingChildren()))
-        Section(index).PrepareIdle();
+        Section(index).PrepareIdle(pass);
 }
 
 void CXPEStage::Settle(EOutcome outcome)

@@ -28,8 +28,8 @@ public:
     ChannelMask OutgoingChannels() const { return m_routing.outputs | m_routing.locked; }
     std::size_t GetBlocksPerBuffer() const { return m_routing.width; }
 
-    Result Prepare(SharedNeeds& needs, ELayoutPass pass);
-    void PrepareIdle();
+    Result Prepare(SharedNeeds& needs, LayoutPass pass);
+    void PrepareIdle(LayoutPass pass);
 
     /// Connects the units to the channels of `inputs`, and gives the channels that leave the stage.
     ChannelTable Connect(const ChannelTable& inputs, const CWorkArea& workArea);

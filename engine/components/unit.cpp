@@ -11,10 +11,15 @@ CSectionUnit::CSectionUnit(CStageSection& section, const CSectionUnitDesc& descr
     : AXPEComponent(kKind, section, descriptor), m_section(section), m_descriptor(descriptor)
 {}
 
+CSectionUnit::~CSectionUnit()
+{
+    Engine().RemoveGroundwork(*this);
+}
+
 Result CSectionUnit::Init()
 {
     constexpr std::string_view kContext = "OrvaneXPE2::CSectionUnit::Init";
-    RETURN_IF_FAILED(Engine().ReserveRoom(1, 0));
+    RETURN_IF_FAILED(Engine().ReserveRoom(1, 0, 1));
     RETURN_IF_FAILED(CreateChildren<CUnitFilter>(kContext, *this, m_descriptor));
     if (!Filter() && Processor().Properties().filterData != EFilterData::None)
         return ReportError(kContext, Result::InvalidParameter, u"Unit %s needs a filter", GetName());
@@ -113,10 +118,10 @@ SBPPorts CSectionUnit::Ports(ChannelMask caps, ChannelMask routed, ESignalType t
     return ports;
 }
 
-Result CSectionUnit::Prepare(SharedNeeds& needs, ELayoutPass pass)
+Result CSectionUnit::Prepare(SharedNeeds& needs, LayoutPass pass)
 {
     const ASignalBlockProcessor& processor = Processor();
-    m_restarts = pass == ELayoutPass::Restart;
+    m_restarts = pass.restarts;
     SBPLayout layout{LayoutHead(), Ports(m_descriptor.inputCaps, m_routedInputs, m_section.InputType())};
     if (!processor.Properties().isAnalyser)
         layout.outputs =
@@ -124,7 +129,7 @@ Result CSectionUnit::Prepare(SharedNeeds& needs, ELayoutPass pass)
     FilterLayout filter;
     if (Filter()) {
         const EFilterUse use = IsRunning() ? EFilterUse::Running : EFilterUse::Entering;
-        RETURN_IF_FAILED(Filter()->InitAllocStreaming(m_section.GetDataSetId(), use, filter));
+        RETURN_IF_FAILED(Filter()->InitAllocStreaming(m_section.GetDataSetId(), use, pass.inSteps, filter));
         layout.blocks = filter.blocks;
         needs.waitsForFilters = needs.waitsForFilters || filter.waits;
     }
@@ -135,17 +140,26 @@ Result CSectionUnit::Prepare(SharedNeeds& needs, ELayoutPass pass)
 
     processor.DeclareSharedTables(layout, needs.tables);
     needs.workFloats = std::max(needs.workFloats, processor.GetWorkBufferSize(layout));
+    const bool untouched = pass.inSteps;
     if (m_restarts)
-        RETURN_IF_FAILED(m_memory.Stage(processor, layout, m_memory.Current()));
+        RETURN_IF_FAILED(m_memory.Stage(processor, layout, m_memory.Current(), untouched));
     else if (m_successor && m_successor->layout == layout && m_successorOf == m_memory.Current())
         m_memory.Adopt(std::move(m_successor)); // a response takes over
     else if (!(IsRunning() && m_memory.Current()->layout == layout) &&
              !(m_memory.Staged() && m_memory.Staged()->layout == layout)) // staged by a change that waited
-        RETURN_IF_FAILED(m_memory.Stage(processor, layout, m_memory.Current()));
-    return PrepareSuccessor(layout, filter.nextBlocks, needs);
+        RETURN_IF_FAILED(m_memory.Stage(processor, layout, m_memory.Current(), untouched));
+    // Without room for it, the takeover makes the memory itself.
+    Ignore(PrepareSuccessor(layout, filter.nextBlocks, pass, needs));
+    // A few pages cost less than the wait.
+    constexpr std::size_t kLittleGroundwork = 32 * 1024;
+    if (Groundwork() <= kLittleGroundwork)
+        DoGroundwork(kLittleGroundwork);
+    else
+        Engine().AddGroundwork(*this);
+    return Result::Ok;
 }
 
-Result CSectionUnit::PrepareSuccessor(const SBPLayout& layout, std::size_t blocks, SharedNeeds& needs)
+Result CSectionUnit::PrepareSuccessor(const SBPLayout& layout, std::size_t blocks, LayoutPass pass, SharedNeeds& needs)
 {
     if (blocks == 0 || blocks == layout.blocks) {
         m_successor.reset();
@@ -160,16 +174,29 @@ Result CSectionUnit::PrepareSuccessor(const SBPLayout& layout, std::size_t block
         return Result::Ok;
     m_successor.reset();
     return CMemBuffer<UnitMemory>::Allocate([&] {
-        m_successor = std::make_unique<UnitMemory>(Processor(), next, m_memory.Next());
+        m_successor = std::make_unique<UnitMemory>(Processor(), next, m_memory.Next(), pass.inSteps);
         m_successorOf = inherited;
     });
 }
 
-void CSectionUnit::PrepareIdle()
+std::size_t CSectionUnit::Groundwork() const
+{
+    return (m_memory.Staged() ? m_memory.Staged()->Untouched() : 0) + (m_successor ? m_successor->Untouched() : 0);
+}
+
+std::size_t CSectionUnit::DoGroundwork(std::size_t floats)
+{
+    std::size_t done = m_memory.Staged() ? m_memory.Staged()->ZeroSome(floats) : 0;
+    if (m_successor)
+        done += m_successor->ZeroSome(floats - done);
+    return done;
+}
+
+void CSectionUnit::PrepareIdle(LayoutPass pass)
 {
     FilterLayout filter;
     if (Filter() && m_routedInputs == 0)
-        Ignore(Filter()->InitAllocStreaming(m_section.GetDataSetId(), EFilterUse::Idle, filter));
+        Ignore(Filter()->InitAllocStreaming(m_section.GetDataSetId(), EFilterUse::Idle, pass.inSteps, filter));
 }
 
 void CSectionUnit::Settle(EOutcome outcome)

@@ -17,15 +17,20 @@ struct SharedNeeds {
     bool waitsForFilters = false; ///< a unit that returns to use needs a response that is on its way
 };
 
-/// Why a layout is applied: for a change, in which the units that stay in use keep their audio, or to start again
-/// from silence, in which none does.
-enum class ELayoutPass { Change, Restart };
+/// How a layout is applied.
+struct LayoutPass {
+    bool restarts = false; ///< from silence, in which no unit keeps its audio; else those that stay in use do
+    /// While audio runs at the format that plays: what a change needs is made ready beside what plays, and the change
+    /// waits for it. Otherwise, in a call that may take its time, all is made at once.
+    bool inSteps = false;
+};
 
 class CSectionUnit final : public AXPEComponent {
 public:
     static constexpr EComponentKind kKind = EComponentKind::Unit;
 
     CSectionUnit(CStageSection& section, const CSectionUnitDesc& descriptor);
+    ~CSectionUnit() override;
     Result Init();
 
     // These take effect at the unit's next block, and survive changes of layout.
@@ -65,9 +70,14 @@ public:
 
     void TraceBegin() { m_routedInputs = m_routedOutputs = 0; }
     Result TraceChan(std::size_t channel, ESignalType outputType, bool& routed);
-    Result Prepare(SharedNeeds& needs, ELayoutPass pass);
+    Result Prepare(SharedNeeds& needs, LayoutPass pass);
     /// For a unit that is out of use in the layout in hand: its filter makes ready what was chosen meanwhile.
-    void PrepareIdle();
+    void PrepareIdle(LayoutPass pass);
+
+    /// Memory that a change made for it while audio runs is left untouched, to be silenced a share at a time
+    /// before the change takes effect: first touching megabytes would make an audio call late.
+    std::size_t Groundwork() const;
+    std::size_t DoGroundwork(std::size_t floats);
     void Connect(const StageConnections& connections);
     void ProcessBlock();
 
@@ -77,7 +87,7 @@ private:
     CUnitFilter* Filter() const { return static_cast<CUnitFilter*>(GetChild(0)); }
     SBPLayoutHead LayoutHead() const;
     SBPPorts Ports(ChannelMask caps, ChannelMask routed, ESignalType type) const;
-    Result PrepareSuccessor(const SBPLayout& layout, std::size_t blocks, SharedNeeds& needs);
+    Result PrepareSuccessor(const SBPLayout& layout, std::size_t blocks, LayoutPass pass, SharedNeeds& needs);
     float NextBlockGain();
 
     Result HandleProperty(EProperty property, const PropertyValue& value) override;

@@ -89,9 +89,6 @@ public:
     /// Where it stands. Work moves it on in this order, and only `DoWork` moves it.
     enum class EState { Unpacking, Transforming, Ready, Failed };
 
-    /// A change lands within this much audio of the call that read it, however long the response: the steps of
-    /// the last call and a block of the engine's lag are left of 100 ms.
-    static constexpr double kLandingSec = 0.06;
     /// Inflating a block's worth of taps costs about as much as two transforms of a partition.
     static constexpr std::size_t kPieceWork = 2;
 
@@ -122,7 +119,7 @@ public:
     {
         m_frames += frames;
         const std::size_t budget =
-            std::max<std::size_t>(1, static_cast<std::size_t>(kLandingSec * m_filter->job.specs.uAudioFrequency));
+            std::max<std::size_t>(1, static_cast<std::size_t>(kPreparationSec * m_filter->job.specs.uAudioFrequency));
         const std::size_t due = m_frames >= budget ? m_work : (m_work * m_frames + budget - 1) / budget;
         if (due > m_done)
             m_done += DoWork(due - m_done, partitioner);
@@ -216,7 +213,7 @@ Result CUnitFilter::Init()
     constexpr std::string_view kContext = "OrvaneXPE2::CUnitFilter::Init";
     RETURN_IF_FAILED(CreateChildren<CFilterDataSet>(kContext, *this, m_descriptor));
     // The engine keeps room for its steps, and for what its takeovers replace: the response and the formatting's own.
-    return Engine().ReserveRoom(2, 1);
+    return Engine().ReserveRoom(2, 1, 0);
 }
 
 std::optional<std::size_t> CUnitFilter::Choose(std::uint32_t id) const
@@ -231,7 +228,7 @@ std::optional<std::size_t> CUnitFilter::Choose(std::uint32_t id) const
     return chosen;
 }
 
-Result CUnitFilter::InitAllocStreaming(std::uint32_t id, EFilterUse use, FilterLayout& layout)
+Result CUnitFilter::InitAllocStreaming(std::uint32_t id, EFilterUse use, bool inSteps, FilterLayout& layout)
 {
     layout = {};
     m_takeover = ETakeover::None;
@@ -255,10 +252,9 @@ Result CUnitFilter::InitAllocStreaming(std::uint32_t id, EFilterUse use, FilterL
         return Result::Ok;
     }
 
-    // While audio runs, a response is made ready beside what plays; only setting the stream up anew changes its
-    // format, and that may take its time.
+    // A response at another format than what plays has nothing to play beside.
     const AFilterFormatter& formatter = *dataSet.Descriptor().formatter;
-    const bool inSteps = Engine().HasRun() && (!m_current || m_current->job.specs == job.specs);
+    inSteps = inSteps && (!m_current || m_current->job.specs == job.specs);
     if (use == EFilterUse::Idle && (!inSteps || !m_current)) {
         // A unit out of use keeps ready only a response that replaces one it has, and only while audio runs.
         CancelFormatting();

@@ -38,6 +38,10 @@ private:
     Common::AlignedVector<float> m_spareTaps;
 };
 
+/// What a change of a running stream needs is made ready over this much audio, the call that read it included, and
+/// takes effect in the call after: with the engine's block of lag it is heard within 100 ms.
+inline constexpr double kPreparationSec = 0.09;
+
 /// How a unit stands to its filter when the engine lays out its graph.
 enum class EFilterUse {
     Idle,     ///< out of use: a response chosen meanwhile is made ready, so that the unit can return with it
@@ -77,8 +81,8 @@ public:
     std::uint64_t GetActiveChildren() const override { return *m_chosen; }
 
     /// Chooses the data set for `id` and the engine's rate, and sets its formatting going unless that has been done
-    /// or is under way.
-    Result InitAllocStreaming(std::uint32_t id, EFilterUse use, FilterLayout& layout);
+    /// or is under way: `inSteps` while audio runs at the format that plays, else at once.
+    Result InitAllocStreaming(std::uint32_t id, EFilterUse use, bool inSteps, FilterLayout& layout);
 
     const FormattedFilter* Streaming() const { return m_current.get(); }
 

@@ -6,8 +6,14 @@
 namespace OrvaneXPE2 {
 
 struct UnitMemory {
-    /// To succeed the memory of the unit's last layout, if there is one. It can run once it has inherited from that.
-    UnitMemory(const ASignalBlockProcessor& processor, const SBPLayout& unitLayout, UnitMemory* previous);
+    /// To succeed the memory of the unit's last layout, if there is one. It can run once it has inherited from that,
+    /// and, if its rings were left `untouched`, once `ZeroSome` has silenced them.
+    UnitMemory(const ASignalBlockProcessor& processor, const SBPLayout& unitLayout, UnitMemory* previous,
+               bool untouched = false);
+
+    /// Silences up to `floats` more of the rings that were left untouched; gives how many it did.
+    std::size_t ZeroSome(std::size_t floats);
+    std::size_t Untouched() const;
 
     /// At the same rate and block size, each channel that is in both keeps its history and its tail. All else starts
     /// from silence.

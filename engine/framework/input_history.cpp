@@ -9,12 +9,24 @@ namespace OrvaneXPE2 {
 
 using namespace SignalPrimitives;
 
-CInputHistory::CInputHistory(std::size_t blockLength, std::size_t historyLength, CInputHistory* previous)
+CInputHistory::CInputHistory(std::size_t blockLength, std::size_t historyLength, CInputHistory* previous,
+                             bool untouched)
     : m_previous(previous), m_blockLength(blockLength),
       m_keptLength(((historyLength + blockLength - 1) / blockLength + 1) * blockLength), m_ringLength(m_keptLength)
 {
-    if (!previous || previous->m_ringLength < m_ringLength)
+    if (!previous || previous->m_ringLength < m_ringLength) {
         m_samples.resize(m_ringLength + blockLength);
+        if (!untouched)
+            ZeroSome(m_samples.size());
+    }
+}
+
+std::size_t CInputHistory::ZeroSome(std::size_t floats)
+{
+    const std::size_t count = std::min(floats, Untouched());
+    Zero(std::span(m_samples).subspan(m_zeroed, count));
+    m_zeroed += count;
+    return count;
 }
 
 void CInputHistory::Inherit()
@@ -30,6 +42,7 @@ void CInputHistory::Inherit()
     }
 
     m_samples = std::move(previous->m_samples);
+    m_zeroed = std::exchange(previous->m_zeroed, 0);
     m_ringLength = previous->m_ringLength;
     m_current = previous->m_current;
     const std::size_t audible = std::min(previous->m_keptLength + previous->m_dirtyLength, m_ringLength);
@@ -74,6 +87,7 @@ void CInputHistory::CleanSome()
 void CInputHistory::Clear()
 {
     Zero(m_samples);
+    m_zeroed = m_samples.size();
     m_dirtyLength = 0;
 }
 

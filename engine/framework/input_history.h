@@ -16,8 +16,13 @@ namespace OrvaneXPE2 {
 class CInputHistory {
 public:
     /// To succeed `previous`, if any, which has the same block length and must last until `Inherit`. If its ring is
-    /// large enough none is allocated: first touching the pages of a long one would take much of an audio period.
-    CInputHistory(std::size_t blockLength, std::size_t historyLength, CInputHistory* previous);
+    /// large enough none is allocated: first touching the pages of a long one would take much of an audio period. A
+    /// ring that is `untouched` is left unset, to be silenced by `ZeroSome` before it is used.
+    CInputHistory(std::size_t blockLength, std::size_t historyLength, CInputHistory* previous, bool untouched = false);
+
+    /// Silences up to `floats` more of a ring that was left untouched; gives how many it did.
+    std::size_t ZeroSome(std::size_t floats);
+    std::size_t Untouched() const { return m_samples.size() - m_zeroed; }
 
     /// Takes over as much of the newest history of `previous` as fits, which is of no use afterwards.
     void Inherit();
@@ -50,7 +55,8 @@ private:
     std::size_t m_ringLength; ///< at least as long
     std::size_t m_current = 0;
     std::size_t m_dirtyLength = 0; ///< beyond the kept blocks, what may not be silence
-    Common::AlignedVector<float> m_samples;
+    Common::UnsetAlignedVector<float> m_samples;
+    std::size_t m_zeroed = 0; ///< of the samples, from the start
 };
 
 } // namespace OrvaneXPE2

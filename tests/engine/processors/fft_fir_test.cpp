@@ -144,8 +144,9 @@ TEST(Fir, ANewResponseIsMadeReadyBesideTheOldOneWhichPlaysOnWholeUntilItTakesOve
     std::size_t call = kChange;
     while (engine->IsFormatting())
         play(call++);
+    // Spread over the audio, and landed within a tenth of a second of it.
     EXPECT_GT(call, kChange + 1);
-    EXPECT_LE(call, kChange + 9);
+    EXPECT_LE((call - kChange - 1) * kCall, 48000 / 10);
     for (std::size_t rest = call; rest * kCall < input.size(); ++rest)
         play(rest);
 
