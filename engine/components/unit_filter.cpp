@@ -83,11 +83,13 @@ FormatJob CFilterDataSet::Job() const
 }
 
 /// A response on its way to take over: the taps that are still to be unpacked, a block's worth at a time, then the
-/// steps that are still to be taken. Its work is shared out evenly over a stretch of audio, whatever the periods.
+/// steps that are still to be taken. Taps at the stream's rate are transformed as they are unpacked, a partition
+/// from each piece, so that they need no room of their own. Its work is shared out evenly over a stretch of audio,
+/// whatever the periods.
 class CUnitFilter::CFormatting {
 public:
     /// Where it stands. Work moves it on in this order, and only `DoWork` moves it.
-    enum class EState { Unpacking, Transforming, Ready, Failed };
+    enum class EState { Streaming, Unpacking, Transforming, Ready, Failed };
 
     /// Inflating a block's worth of taps costs about as much as two transforms of a partition.
     static constexpr std::size_t kPieceWork = 2;
@@ -102,7 +104,11 @@ public:
             auto formatting = std::unique_ptr<CFormatting>(new CFormatting(std::move(filter), formatter));
             if (job.source.packed) {
                 RETURN_IF_FAILED(job.source.packed->Open(formatting->m_reader));
-                formatting->m_unpacked.resize(job.source.packed->Count());
+                formatting->m_streams =
+                    job.sourceRate == job.specs.uAudioFrequency && formatter.ProducedKind() == EFilterData::Partitions;
+                formatting->m_packedCount = job.source.packed->Count();
+                formatting->m_unpacked.resize(formatting->m_streams ? formatting->PieceLength()
+                                                                    : formatting->m_packedCount);
             }
             formatting->Begin();
             created = std::move(formatting);
@@ -136,9 +142,12 @@ private:
 
     void Begin()
     {
-        const std::size_t pieces = (m_unpacked.size() + PieceLength() - 1) / PieceLength();
+        const std::size_t pieces = (m_packedCount + PieceLength() - 1) / PieceLength();
         m_work = kPieceWork * pieces + m_steps;
-        m_state = pieces > 0 ? EState::Unpacking : AfterUnpacking();
+        if (pieces == 0)
+            m_state = AfterUnpacking();
+        else
+            m_state = m_streams ? EState::Streaming : EState::Unpacking;
     }
 
     EState AfterUnpacking() const { return m_steps > 0 ? EState::Transforming : EState::Ready; }
@@ -150,25 +159,42 @@ private:
         return taps ? std::span<const float>(*taps) : std::span<const float>(m_unpacked);
     }
 
+    /// Unpacks the next piece to `piece`; gives false on failure.
+    bool Unpack(std::span<float> piece)
+    {
+        m_failure = m_reader->Read(piece);
+        if (Failed(m_failure))
+            m_state = EState::Failed;
+        m_unpackedCount += piece.size();
+        return !Failed(m_failure);
+    }
+
     /// Gives the work done, which may pass `work` by part of a piece.
     std::size_t DoWork(std::size_t work, CPartitioner& partitioner)
     {
         std::size_t done = 0;
         while (done < work) {
             switch (m_state) {
-            case EState::Unpacking: {
-                const std::size_t length = std::min(PieceLength(), m_unpacked.size() - m_unpackedCount);
-                m_failure = m_reader->Read(std::span(m_unpacked).subspan(m_unpackedCount, length));
-                if (Failed(m_failure)) {
-                    m_state = EState::Failed;
+            case EState::Streaming: {
+                const std::span piece =
+                    std::span(m_unpacked).first(std::min(PieceLength(), m_packedCount - m_unpackedCount));
+                if (!Unpack(piece))
                     return done;
-                }
-                m_unpackedCount += length;
-                done += kPieceWork;
-                if (m_unpackedCount == m_unpacked.size())
-                    m_state = AfterUnpacking();
+                partitioner.Transform(piece, 0,
+                                      std::span(m_filter->spectra).subspan(m_step++ * m_filter->partitionLength));
+                done += kPieceWork + 1;
+                if (m_unpackedCount == m_packedCount)
+                    m_state = m_step == m_steps ? EState::Ready : EState::Transforming;
                 break;
             }
+            case EState::Unpacking:
+                if (!Unpack(std::span(m_unpacked)
+                                .subspan(m_unpackedCount, std::min(PieceLength(), m_packedCount - m_unpackedCount))))
+                    return done;
+                done += kPieceWork;
+                if (m_unpackedCount == m_packedCount)
+                    m_state = AfterUnpacking();
+                break;
             case EState::Transforming:
                 m_formatter.FormatStep(*m_filter, Taps(), partitioner, m_step++);
                 ++done;
@@ -189,7 +215,9 @@ private:
     Result m_failure = Result::Ok;
 
     std::unique_ptr<APackedTaps::AReader> m_reader; ///< kept to the end, since letting it go uses the heap
-    Common::UnsetAlignedVector<float> m_unpacked;
+    std::size_t m_packedCount = 0;
+    bool m_streams = false;
+    Common::UnsetAlignedVector<float> m_unpacked; ///< all the taps, or only the piece in hand
     std::size_t m_unpackedCount = 0;
     std::size_t m_step = 0;
     std::size_t m_steps;
