@@ -262,5 +262,47 @@ TEST_F(Formatting, WhileAChangeLandsOnlyTheCallsThatReadSettingsTouchTheHeap)
     }
 }
 
+/// The audio that a change takes to land: from the start of the call that reads it to that in which it takes over, in
+/// calls of `periodMs`. With `emptyCalls`, a call without frames comes before each.
+std::size_t LandingFrames(const Change& change, std::size_t periodMs, bool emptyCalls)
+{
+    CTestStream stream(change.spec, change.opened);
+    Play(stream, 20, periodMs);
+    const OrvaneXPE2::FormattedFilter* before = Filter(stream, change.filter).Streaming();
+
+    const std::size_t frames = stream.Spec().rate * periodMs / 1000;
+    Signal output(frames * stream.Outputs());
+    const Signal input = Noise(frames * stream.Inputs(), 7, 0.01f);
+    Write(stream, change.changed);
+    std::size_t played = 0;
+    std::optional<std::size_t> read;
+    for (std::size_t call = 0; call < 200; ++call) {
+        const std::size_t length = emptyCalls && call % 2 == 0 ? 0 : frames;
+        EXPECT_OK(stream.Client().Process(output.data(), input.data(), length));
+        if (!read && !stream.IsModified(change.changed[0].id))
+            read = played;
+        played += length;
+        if (read && !stream.Client().Engine().IsFormatting()) {
+            EXPECT_NE(Filter(stream, change.filter).Streaming(), before);
+            return played - length - *read;
+        }
+    }
+    ADD_FAILURE() << "it never landed";
+    return 0;
+}
+
+TEST_F(Formatting, AChangeLandsWithinATenthOfASecondOfAudioSpreadOverTheCallsThatHaveFrames)
+{
+    for (const Change& each : kChanges) {
+        for (const std::size_t periodMs : {5, 10, 20}) {
+            SCOPED_TRACE(testing::Message() << each.name << ", " << periodMs << " ms");
+            const std::size_t landing = LandingFrames(each, periodMs, false);
+            EXPECT_GT(landing, 0U);
+            EXPECT_LE(landing, 48000U / 10);
+            EXPECT_EQ(LandingFrames(each, periodMs, true), landing);
+        }
+    }
+}
+
 } // namespace
 } // namespace Testing
