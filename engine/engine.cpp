@@ -396,8 +396,10 @@ void COrvaneXPE::TakeOver()
     // Those that are ready take over between two blocks, as any change does. A refusal is reported once a change.
     const Common::CQuietLog quiet(m_takeoverRefused);
     m_takeoverRefused = Failed(ApplyLayout());
-    if (m_takeoverRefused)
+    if (m_takeoverRefused) {
         Abandon();
+        m_mayRetry = false; // a read of settings before the refusal cannot have mended it
+    }
 }
 
 void COrvaneXPE::AfterSettingsRead()

@@ -200,5 +200,109 @@ TEST_F(Formatting, AUnitWhoseResponseIsNotReadyReturnsWithTheRoutingOfItsChangeO
     }
 }
 
+/// A change of a running stream, and the filter to which it gives a new response.
+struct Change {
+    const char* name;
+    StreamSpec spec;
+    Settings opened, changed;
+    std::u16string_view filter;
+};
+
+const Change kChanges[] = {
+    {"room 2 to 5", {}, kReverb + Room(2), Room(5), kLeftRoom},
+    {"room 5 to 2", {}, kReverb + Room(5), Room(2), kLeftRoom},
+    {"device base", {.input = k71}, kSurround + Base(0), Base(2), kBase},
+    {"reverberation in room 4", {}, Settings{{kOvSet_ReverbState, 0}} + Room(0), kReverb + Room(4), kLeftRoom},
+    {"surround", {}, {{kOvSet_HpVirtualSurroundState, 0}}, kSurround, kBase},
+};
+
+constexpr std::size_t kCallsPerRead = 6;
+
+TEST_F(Formatting, WhileAChangeLandsOnlyTheCallsThatReadSettingsTouchTheHeap)
+{
+    for (const Change& each : kChanges) {
+        SCOPED_TRACE(each.name);
+        CTestStream stream(each.spec, each.opened);
+        Play(stream, 20);
+        const OrvaneXPE2::FormattedFilter* before = Filter(stream, each.filter).Streaming();
+
+        const std::size_t frames = stream.Spec().rate / 100;
+        Signal output(frames * stream.Outputs());
+        const Signal input = Noise(frames * stream.Inputs(), 7, 0.01f);
+        Write(stream, each.changed);
+        std::optional<std::size_t> reading;
+        std::vector<std::size_t> touched;
+        bool wasFormatting = false;
+        for (std::size_t call = 0; call < 10 * kCallsPerRead; ++call) {
+            std::size_t heapCalls = 0;
+            Result result{};
+            {
+                const CHeapProbe heap;
+                result = stream.Client().Process(output.data(), input.data(), frames);
+                heapCalls = heap.Calls();
+            }
+            EXPECT_OK(result);
+            if (heapCalls > 0)
+                touched.push_back(call);
+            if (!reading && !stream.IsModified(each.changed[0].id))
+                reading = call;
+            wasFormatting = wasFormatting || stream.Client().Engine().IsFormatting();
+        }
+
+        // It landed, formatted in steps beside what played.
+        ASSERT_TRUE(reading);
+        EXPECT_TRUE(wasFormatting);
+        EXPECT_FALSE(stream.Client().Engine().IsFormatting());
+        EXPECT_NE(Filter(stream, each.filter).Streaming(), before);
+        EXPECT_NE(Filter(stream, each.filter).Streaming(), nullptr);
+        // The call that read it made room for it; no call in between reads settings.
+        EXPECT_TRUE(std::ranges::find(touched, *reading) != touched.end());
+        for (const std::size_t call : touched)
+            EXPECT_EQ(call % kCallsPerRead, *reading % kCallsPerRead) << "call " << call << " of " << *reading;
+    }
+}
+
+/// The audio that a change takes to land: from the start of the call that reads it to that in which it takes over, in
+/// calls of `periodMs`. With `emptyCalls`, a call without frames comes before each.
+std::size_t LandingFrames(const Change& change, std::size_t periodMs, bool emptyCalls)
+{
+    CTestStream stream(change.spec, change.opened);
+    Play(stream, 20, periodMs);
+    const OrvaneXPE2::FormattedFilter* before = Filter(stream, change.filter).Streaming();
+
+    const std::size_t frames = stream.Spec().rate * periodMs / 1000;
+    Signal output(frames * stream.Outputs());
+    const Signal input = Noise(frames * stream.Inputs(), 7, 0.01f);
+    Write(stream, change.changed);
+    std::size_t played = 0;
+    std::optional<std::size_t> read;
+    for (std::size_t call = 0; call < 200; ++call) {
+        const std::size_t length = emptyCalls && call % 2 == 0 ? 0 : frames;
+        EXPECT_OK(stream.Client().Process(output.data(), input.data(), length));
+        if (!read && !stream.IsModified(change.changed[0].id))
+            read = played;
+        played += length;
+        if (read && !stream.Client().Engine().IsFormatting()) {
+            EXPECT_NE(Filter(stream, change.filter).Streaming(), before);
+            return played - length - *read;
+        }
+    }
+    ADD_FAILURE() << "it never landed";
+    return 0;
+}
+
+TEST_F(Formatting, AChangeLandsWithinATenthOfASecondOfAudioSpreadOverTheCallsThatHaveFrames)
+{
+    for (const Change& each : kChanges) {
+        for (const std::size_t periodMs : {5, 10, 20}) {
+            SCOPED_TRACE(testing::Message() << each.name << ", " << periodMs << " ms");
+            const std::size_t landing = LandingFrames(each, periodMs, false);
+            EXPECT_GT(landing, 0U);
+            EXPECT_LE(landing, 48000U / 10);
+            EXPECT_EQ(LandingFrames(each, periodMs, true), landing);
+        }
+    }
+}
+
 } // namespace
 } // namespace Testing

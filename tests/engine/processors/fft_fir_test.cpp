@@ -160,6 +160,102 @@ TEST(Fir, ANewResponseIsMadeReadyBesideTheOldOneWhichPlaysOnWholeUntilItTakesOve
               -100);
 }
 
+/// Packed taps whose data is damaged from `damagedAt` on: reading that far fails, and says so.
+class CDamagedTaps final : public APackedTaps {
+public:
+    CDamagedTaps(std::size_t count, std::size_t damagedAt) : m_count(count), m_damagedAt(damagedAt) {}
+
+    std::size_t Count() const override { return m_count; }
+    Result Open(std::unique_ptr<AReader>& reader) const override
+    {
+        reader = std::make_unique<CReader>(m_damagedAt);
+        return Result::Ok;
+    }
+
+private:
+    class CReader final : public AReader {
+    public:
+        explicit CReader(std::size_t intact) : m_intact(intact) {}
+        Result Read(std::span<float> taps) override
+        {
+            if (taps.size() > m_intact)
+                return ReportError("CDamagedTaps::Read", Result::CannotRead, u"The taps are damaged");
+            m_intact -= taps.size();
+            std::ranges::fill(taps, 0.01f);
+            return Result::Ok;
+        }
+
+    private:
+        std::size_t m_intact;
+    };
+
+    std::size_t m_count;
+    std::size_t m_damagedAt;
+};
+
+TEST(Fir, ARefusedTakeoverIsTriedAgainAfterTheNextReadOfSettingsWhileThePreviousResponsePlaysOn)
+{
+    // A new response is ready, but waits with the change in hand for a unit that returns with one on its way. That
+    // one turns out to be damaged: the return is refused, and the takeover with it, until settings are read again.
+    constexpr std::size_t kCall = 10 * kBlock, kCallsPerRead = 6;
+    const Signal input = Noise(40 * kCall, 1);
+    const Signal before = Noise(20 * kBlock, 2, 0.05f), after = Noise(2 * kBlock - 3, 3, 0.05f);
+    const float one = 1;
+    const FirDataHeader beforeHeader{before.size(), before.data()}, oneHeader{1, &one};
+    CDeclaratorBuilder graph(u"graph");
+    AddUnit(graph, u"forward", ForwardOverlapSave);
+    AddUnit(graph, u"unit", FIR).Filter(u"filter", ANY_INPUT, COPY_INPUT).DataSet(u"taps", 0, 48000, &beforeHeader);
+    AddUnit(graph, u"other", FIR).Filter(u"filter", ANY_INPUT, COPY_INPUT).DataSet(u"taps", 0, 48000, &oneHeader);
+    const CTestEngine engine(AddUnit(graph, u"inverse", InverseOverlapSave), kMono);
+    auto& other = engine.Find<CXPEStage>(u"other");
+
+    CLogCapture log;
+    Signal output(input.size());
+    std::size_t call = 0;
+    const auto play = [&] {
+        if (call % kCallsPerRead == 0)
+            engine->AfterSettingsRead();
+        engine->FormatFilters(kCall);
+        engine->Process(input.data() + call * kCall, kCall, output.data() + call * kCall);
+        ++call;
+    };
+    while (call < 3)
+        play();
+    ASSERT_OK(other.SetEnabled(false));
+    while (call < 6)
+        play();
+    ASSERT_OK(engine.Find<CFilterDataSet>(u"unit/unit/unit/filter/taps").SetTaps({after.begin(), after.end()}));
+    play();
+    play();
+    ASSERT_OK(engine->Reconfigure([&] {
+        RETURN_IF_FAILED(engine.Find<CFilterDataSet>(u"other/other/other/filter/taps")
+                             .SetPackedTaps(std::make_shared<CDamagedTaps>(30 * kBlock, 30 * kBlock - 1)));
+        return other.SetEnabled(true);
+    }));
+    while (engine->IsWaiting() && call < 30)
+        play();
+    const std::size_t refused = call - 1;
+    ASSERT_FALSE(engine->IsWaiting());
+    ASSERT_TRUE(engine->IsFormatting());
+    while (engine->IsFormatting() && call < 30)
+        play();
+    const std::size_t landed = call - 1;
+    while (call * kCall < input.size())
+        play();
+
+    // The first read after the refusal lets it take over, once the other unit has gone back to where it was.
+    EXPECT_EQ(landed, (refused / kCallsPerRead + 1) * kCallsPerRead) << "refused in call " << refused;
+    EXPECT_GT(landed, refused + 1);
+    EXPECT_EQ(log.Lines().size(), 1u);
+    EXPECT_TRUE(log.Contains("The taps are damaged"));
+    const Signal old = Delayed(Convolved(input, before), kBlock), own = Delayed(Convolved(input, after), kBlock);
+    const std::size_t takeover = landed * kCall;
+    EXPECT_LT(ErrorDb(std::span(output).first(takeover), std::span(old).first(takeover)), -100);
+    const std::size_t settled = takeover + after.size() + 2 * kBlock;
+    EXPECT_LT(ErrorDb(std::span(output).subspan(settled), std::span(own).subspan(settled, input.size() - settled)),
+              -100);
+}
+
 TEST(Fir, AfterAFormatChangeInMidStreamTheResponseForTheNewFormatPlaysAtOnce)
 {
     const Signal at48 = Noise(20 * kBlock - 3, 2, 0.05f), at44 = Noise(15 * kBlock + 7, 3, 0.05f);
