@@ -344,10 +344,10 @@ bool COrvaneXPE::DoGroundwork(std::size_t frames)
     return !m_groundwork.empty();
 }
 
-void COrvaneXPE::AddFormatting(CUnitFilter& filter)
+void COrvaneXPE::AddFormatting(CUnitFilter& filter, bool isNewChange)
 {
-    // A new change is reported, should it be refused.
-    m_takeoverRefused = false;
+    if (isNewChange)
+        m_takeoverRefused = false;
     if (std::ranges::find(m_formatting, &filter) == m_formatting.end())
         m_formatting.push_back(&filter); // within the room that the filter reserved
 }
@@ -376,7 +376,7 @@ void COrvaneXPE::FormatFilters(std::size_t frames)
             ++index;
     }
     // A refused takeover is tried again once after each read of settings, which may have mended it.
-    if (isSettled || (isWaiting && m_takeoverRefused && std::exchange(m_mayRetry, false)))
+    if (m_takeoverRefused ? (isSettled || isWaiting) && std::exchange(m_mayRetry, false) : isSettled)
         TakeOver();
 }
 

@@ -91,8 +91,9 @@ public:
     /// Keeps room for what a component's changes may replace, for its steps and for its groundwork. It allocates.
     Result ReserveRoom(std::size_t spent, std::size_t formatting, std::size_t groundwork);
 
-    /// Filters that are formatted a few steps in each call. One that is added twice is there once.
-    void AddFormatting(CUnitFilter& filter);
+    /// Filters that are formatted a few steps in each call. One that is added twice is there once. A new change is
+    /// reported again should its takeover be refused; one that goes on after a refusal is not.
+    void AddFormatting(CUnitFilter& filter, bool isNewChange = true);
     void RemoveFormatting(CUnitFilter& filter);
 
     /// Units whose new memory is silenced a share at a time; a change that needs it waits for it.

@@ -102,6 +102,7 @@ public:
             RETURN_IF_FAILED(formatter.Prepare(*filter));
             filter->spectra.resize(filter->Length());
             auto formatting = std::unique_ptr<CFormatting>(new CFormatting(std::move(filter), formatter));
+            formatting->m_partitioner = std::make_unique<CPartitioner>(job.sourceRate, job.specs);
             if (job.source.packed) {
                 RETURN_IF_FAILED(job.source.packed->Open(formatting->m_reader));
                 formatting->m_streams =
@@ -121,17 +122,17 @@ public:
     Result Failure() const { return m_failure; }
 
     /// Takes the work that is due after `frames` more of audio.
-    void Advance(std::size_t frames, CPartitioner& partitioner)
+    void Advance(std::size_t frames)
     {
         m_frames += frames;
         const std::size_t budget =
             std::max<std::size_t>(1, static_cast<std::size_t>(kPreparationSec * m_filter->job.specs.uAudioFrequency));
         const std::size_t due = m_frames >= budget ? m_work : (m_work * m_frames + budget - 1) / budget;
         if (due > m_done)
-            m_done += DoWork(due - m_done, partitioner);
+            m_done += DoWork(due - m_done);
     }
 
-    void Finish(CPartitioner& partitioner) { m_done += DoWork(SIZE_MAX, partitioner); }
+    void Finish() { m_done += DoWork(SIZE_MAX); }
 
     std::unique_ptr<FormattedFilter> TakeFilter() { return std::move(m_filter); }
 
@@ -170,8 +171,9 @@ private:
     }
 
     /// Gives the work done, which may pass `work` by part of a piece.
-    std::size_t DoWork(std::size_t work, CPartitioner& partitioner)
+    std::size_t DoWork(std::size_t work)
     {
+        CPartitioner& partitioner = *m_partitioner;
         std::size_t done = 0;
         while (done < work) {
             switch (m_state) {
@@ -211,6 +213,7 @@ private:
 
     std::unique_ptr<FormattedFilter> m_filter;
     const AFilterFormatter& m_formatter;
+    std::unique_ptr<CPartitioner> m_partitioner;
     EState m_state = EState::Ready;
     Result m_failure = Result::Ok;
 
@@ -296,7 +299,7 @@ Result CUnitFilter::PlanAtOnce(const FormatJob& job, const AFilterFormatter& for
     if (!m_next || m_next->Filter().job != job || m_next->State() == CFormatting::EState::Failed)
         RETURN_IF_FAILED(StartFormatting(job, formatter));
     Engine().RemoveFormatting(*this);
-    m_next->Finish(*m_partitioner);
+    m_next->Finish();
     if (m_next->State() == CFormatting::EState::Failed)
         return m_next->Failure(); // reported when it failed
     m_takeover = ETakeover::AtOnce;
@@ -342,29 +345,33 @@ Result CUnitFilter::PlanInSteps(const FormatJob& job, const AFilterFormatter& fo
 
 Result CUnitFilter::StartFormatting(const FormatJob& job, const AFilterFormatter& formatter)
 {
-    CancelFormatting();
     std::unique_ptr<CFormatting> next;
     RETURN_IF_FAILED(CFormatting::Create(job, formatter, next));
-    if (!m_partitioner || !m_partitioner->IsFor(job.sourceRate, job.specs))
-        RETURN_IF_FAILED(CMemBuffer<CPartitioner>::Allocate(
-            [&] { m_partitioner = std::make_unique<CPartitioner>(job.sourceRate, job.specs); }));
+    CancelFormatting();
     m_next = std::move(next);
     return Result::Ok;
 }
 
 void CUnitFilter::CancelFormatting()
 {
+    if (!m_next)
+        return;
+    // Kept until the change settles: if it is refused, what was on its way goes on.
     Engine().RemoveFormatting(*this);
-    m_next.reset();
+    if (m_replacedNext)
+        m_next.reset();
+    else
+        m_replacedNext = std::move(m_next);
 }
 
 EFormatting CUnitFilter::FormatSome(std::size_t frames)
 {
     const CFormatting::EState before = m_next->State();
-    m_next->Advance(frames, *m_partitioner);
+    m_next->Advance(frames);
     switch (m_next->State()) {
     case CFormatting::EState::Ready:
-        return before == CFormatting::EState::Ready ? EFormatting::Waiting : EFormatting::Ready;
+        return before == CFormatting::EState::Ready && !std::exchange(m_announces, false) ? EFormatting::Waiting
+                                                                                          : EFormatting::Ready;
     case CFormatting::EState::Failed:
         return EFormatting::Failed;
     default:
@@ -374,7 +381,7 @@ EFormatting CUnitFilter::FormatSome(std::size_t frames)
 
 void CUnitFilter::FormatRest()
 {
-    m_next->Finish(*m_partitioner);
+    m_next->Finish();
 }
 
 const FormattedFilter* CUnitFilter::Outgoing() const
@@ -398,6 +405,16 @@ void CUnitFilter::Settle(EOutcome outcome)
         m_outgoing = m_current.get();
         Engine().Spend(std::exchange(m_current, m_next->TakeFilter()), m_takeoverBlock + 1);
         Engine().Spend(std::move(m_next), m_takeoverBlock);
+    } else if (outcome == EOutcome::Refused && m_replacedNext) {
+        Engine().Spend(std::exchange(m_next, std::move(m_replacedNext)), 0);
+        Engine().RemoveFormatting(*this);
+    }
+    if (outcome == EOutcome::Applied)
+        Engine().Spend(std::move(m_replacedNext), 0);
+    // What was on its way, or was made ready for a change that was refused, takes over once the engine next tries.
+    if (outcome == EOutcome::Refused && m_next && m_next->State() != CFormatting::EState::Failed) {
+        m_announces = m_next->State() == CFormatting::EState::Ready;
+        Engine().AddFormatting(*this, false);
     }
     m_takeover = ETakeover::None;
     m_chosen.Settle(outcome);

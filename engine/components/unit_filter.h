@@ -115,11 +115,12 @@ private:
     CRevertibleT<std::uint64_t> m_chosen;       ///< as a mask of children
     std::unique_ptr<FormattedFilter> m_current; ///< kept while the unit is out of use, so that its return is quick
     std::unique_ptr<CFormatting> m_next;
+    std::unique_ptr<CFormatting> m_replacedNext; ///< by the change in hand, which may yet be refused
     ETakeover m_takeover = ETakeover::None;      ///< how `m_next` replaces `m_current` if the change in hand is applied
+    bool m_announces = false;                    ///< ready, and to take over the next time that steps are taken
     const FormattedFilter* m_outgoing = nullptr; ///< kept by the engine until the block after the takeover has run
     std::uint64_t m_takeoverBlock = 0;           ///< the engine's count of blocks at the last takeover
     std::uint64_t m_takeoverReleases = 0;
-    std::unique_ptr<CPartitioner> m_partitioner;
 };
 
 } // namespace OrvaneXPE2
