@@ -256,6 +256,102 @@ TEST(Fir, ARefusedTakeoverIsTriedAgainAfterTheNextReadOfSettingsWhileThePrevious
               -100);
 }
 
+constexpr std::size_t kCall = 10 * kBlock, kCallsPerRead = 6;
+
+/// Plays the input in calls of ten blocks, as an audio engine's periods, with the filters' steps before each. Every
+/// sixth reads settings first, as a client does; the others must not touch the heap. While `heapFails`, no allocation
+/// succeeds in any call.
+struct CPeriods {
+    const CTestEngine& engine;
+    const Signal& input;
+    Signal output = Signal(input.size());
+    std::size_t call = 0;
+    bool heapFails = false;
+
+    void Play()
+    {
+        const bool reads = call % kCallsPerRead == 0;
+        std::size_t heapCalls = 0;
+        {
+            const CHeapProbe heap(heapFails ? std::optional<std::size_t>(0) : std::nullopt, true);
+            if (reads)
+                engine->AfterSettingsRead();
+            engine->FormatFilters(kCall);
+            engine->Process(input.data() + call * kCall, kCall, output.data() + call * kCall);
+            heapCalls = heap.Calls();
+        }
+        EXPECT_TRUE(reads || heapCalls == 0) << heapCalls << " heap calls in call " << call;
+        ++call;
+    }
+
+    void PlayTo(std::size_t end)
+    {
+        while (call < end)
+            Play();
+    }
+
+    /// Plays while a filter is formatted, up to call `end`; gives the call from which what it formatted plays.
+    std::size_t PlayWhileFormatting(std::size_t end)
+    {
+        std::size_t landed = call;
+        while (engine->IsFormatting() && call < end) {
+            landed = call;
+            Play();
+        }
+        return landed;
+    }
+};
+
+/// Whether `output` is `old` up to frame `takeover`, and `own` once the history that its `taps` need has come in.
+testing::AssertionResult TakesOver(std::span<const float> output, std::span<const float> old,
+                                   std::span<const float> own, std::size_t takeover, std::size_t taps)
+{
+    takeover = std::min(takeover, output.size());
+    const std::size_t settled = std::min(takeover + taps + 2 * kBlock, output.size());
+    const double before = ErrorDb(output.first(takeover), old.first(takeover));
+    const double after = ErrorDb(output.subspan(settled), own.subspan(settled));
+    if (before < -100 && after < -100)
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "the old response is off by " << before << " dB before frame " << takeover
+                                       << ", the new one by " << after << " dB from frame " << settled;
+}
+
+TEST(Fir, AChangeRefusedForWantOfMemoryLetsTheResponseOnItsWayTakeOverInTime)
+{
+    // A new response is on its way when a change that would replace it runs out of memory, at each of its allocations
+    // in turn. The one on its way goes on, and lands within a tenth of a second of the call that read it.
+    const Signal input = Noise(48 * kCall, 1);
+    const Signal before = Noise(20 * kBlock, 2, 0.05f), after = Noise(60 * kBlock - 3, 3, 0.05f),
+                 refused = Noise(40 * kBlock - 5, 4, 0.05f);
+    const Signal old = Delayed(Convolved(input, before), kBlock), own = Delayed(Convolved(input, after), kBlock);
+    const DataSet sets[] = {{0, 48000, {before.size(), before.data()}}};
+    std::size_t failAt = 0;
+    for (;; ++failAt) {
+        const CTestEngine engine(FirGraph(sets), kMono);
+        auto& taps = engine.Find<CFilterDataSet>(u"unit/unit/unit/filter/taps");
+        CPeriods calls{.engine = engine, .input = input};
+        calls.PlayTo(kCallsPerRead);
+        ASSERT_OK(taps.SetTaps({after.begin(), after.end()}));
+        calls.PlayTo(2 * kCallsPerRead);
+        Common::AlignedVector<float> refusedTaps(refused.begin(), refused.end());
+        Result result{};
+        {
+            const CHeapProbe heap(failAt);
+            result = taps.SetTaps(std::move(refusedTaps));
+        }
+        if (!Failed(result))
+            break;
+        ASSERT_EQ(result, Result::OutOfMemory) << failAt;
+
+        const std::size_t landed = calls.PlayWhileFormatting(40);
+        calls.PlayTo(48);
+        EXPECT_LE((landed - kCallsPerRead) * kCall, 48000 / 10)
+            << "landed in call " << landed << ", failing at " << failAt;
+        EXPECT_TRUE(TakesOver(calls.output, old, own, landed * kCall, after.size())) << failAt;
+    }
+    EXPECT_GT(failAt, 3u);
+}
+
 TEST(Fir, AfterAFormatChangeInMidStreamTheResponseForTheNewFormatPlaysAtOnce)
 {
     const Signal at48 = Noise(20 * kBlock - 3, 2, 0.05f), at44 = Noise(15 * kBlock + 7, 3, 0.05f);
