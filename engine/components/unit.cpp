@@ -162,7 +162,7 @@ Result CSectionUnit::Prepare(SharedNeeds& needs, LayoutPass pass)
 Result CSectionUnit::PrepareSuccessor(const SBPLayout& layout, std::size_t blocks, LayoutPass pass, SharedNeeds& needs)
 {
     if (blocks == 0 || blocks == layout.blocks) {
-        m_successor.reset();
+        ReplaceSuccessor();
         return Result::Ok;
     }
     SBPLayout next = layout;
@@ -172,11 +172,22 @@ Result CSectionUnit::PrepareSuccessor(const SBPLayout& layout, std::size_t block
     const UnitMemory* inherited = m_memory.Next();
     if (m_successor && m_successor->layout == next && m_successorOf == inherited)
         return Result::Ok;
-    m_successor.reset();
+    ReplaceSuccessor();
     return CMemBuffer<UnitMemory>::Allocate([&] {
         m_successor = std::make_unique<UnitMemory>(Processor(), next, m_memory.Next(), pass.inSteps);
         m_successorOf = inherited;
     });
+}
+
+void CSectionUnit::ReplaceSuccessor()
+{
+    // Kept until the change settles: if it is refused, the response that is still on its way needs it.
+    if (m_replacedSuccessor || !m_successor) {
+        m_successor.reset();
+        return;
+    }
+    m_replacedSuccessor = std::move(m_successor);
+    m_replacedSuccessorOf = m_successorOf;
 }
 
 std::size_t CSectionUnit::Groundwork() const
@@ -211,6 +222,11 @@ void CSectionUnit::Settle(EOutcome outcome)
     }
     m_memory.Settle(outcome, &Engine().m_spent);
     m_restarts = false;
+    if (outcome == EOutcome::Refused && m_replacedSuccessor) {
+        Engine().Spend(std::exchange(m_successor, std::move(m_replacedSuccessor)), 0);
+        m_successorOf = m_replacedSuccessorOf;
+    }
+    Engine().Spend(std::move(m_replacedSuccessor), 0);
     if (m_successor && m_successorOf != m_memory.Next())
         Engine().Spend(std::move(m_successor), 0);
     AXPEComponent::Settle(outcome);

@@ -88,6 +88,7 @@ private:
     SBPLayoutHead LayoutHead() const;
     SBPPorts Ports(ChannelMask caps, ChannelMask routed, ESignalType type) const;
     Result PrepareSuccessor(const SBPLayout& layout, std::size_t blocks, LayoutPass pass, SharedNeeds& needs);
+    void ReplaceSuccessor();
     float NextBlockGain();
 
     Result HandleProperty(EProperty property, const PropertyValue& value) override;
@@ -109,7 +110,9 @@ private:
     bool m_restarts = false;         ///< in the change in hand
     /// For a response on its way that needs other memory, so that its takeover allocates nothing.
     std::unique_ptr<UnitMemory> m_successor;
-    const UnitMemory* m_successorOf = nullptr; ///< the memory that it will inherit from
+    const UnitMemory* m_successorOf = nullptr;       ///< the memory that it will inherit from
+    std::unique_ptr<UnitMemory> m_replacedSuccessor; ///< by the change in hand, which may yet be refused
+    const UnitMemory* m_replacedSuccessorOf = nullptr;
     SBPKernelBindings m_bindings;
     Common::CBenchmark m_stopwatch;
 };
