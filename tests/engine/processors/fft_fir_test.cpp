@@ -352,6 +352,60 @@ TEST(Fir, AChangeRefusedForWantOfMemoryLetsTheResponseOnItsWayTakeOverInTime)
     EXPECT_GT(failAt, 3u);
 }
 
+TEST(Fir, AChangeRefusedAfterItsResponseWasSetGoingLetsTheOneOnItsWayLandWithoutTheHeap)
+{
+    // A new response is on its way when a change of the filter, and of another unit that returns, runs out of memory
+    // from each of its allocations onward: from some, once the change's own response and its memory are under way.
+    // Nothing of the change is left to format, and the one on its way finds all that it needs at hand: whether the
+    // heap comes back or not, it lands within a tenth of a second of the call that read it.
+    const Signal input = Noise(48 * kCall, 1);
+    const Signal before = Noise(20 * kBlock, 2, 0.05f), after = Noise(60 * kBlock - 3, 3, 0.05f),
+                 refused = Noise(40 * kBlock - 5, 4, 0.05f);
+    const Signal old = Delayed(Convolved(input, before), kBlock), own = Delayed(Convolved(input, after), kBlock);
+    const float one = 1;
+    const FirDataHeader beforeHeader{before.size(), before.data()}, oneHeader{1, &one};
+    CDeclaratorBuilder graph(u"graph");
+    AddUnit(graph, u"forward", ForwardOverlapSave);
+    AddUnit(graph, u"unit", FIR).Filter(u"filter", ANY_INPUT, COPY_INPUT).DataSet(u"taps", 0, 48000, &beforeHeader);
+    AddUnit(graph, u"other", FIR).Filter(u"filter", ANY_INPUT, COPY_INPUT).DataSet(u"taps", 0, 48000, &oneHeader);
+    AddUnit(graph, u"inverse", InverseOverlapSave);
+
+    for (const bool heapComesBack : {true, false}) {
+        std::size_t failAt = 0;
+        for (;; ++failAt) {
+            const CTestEngine engine(graph, kMono);
+            auto& taps = engine.Find<CFilterDataSet>(u"unit/unit/unit/filter/taps");
+            auto& other = engine.Find<CXPEStage>(u"other");
+            ASSERT_OK(other.SetEnabled(false));
+            CPeriods calls{.engine = engine, .input = input};
+            calls.PlayTo(kCallsPerRead);
+            ASSERT_OK(taps.SetTaps({after.begin(), after.end()}));
+            calls.PlayTo(2 * kCallsPerRead);
+            Common::AlignedVector<float> refusedTaps(refused.begin(), refused.end());
+            Result result{};
+            {
+                const CHeapProbe heap(failAt, true);
+                result = engine->Reconfigure([&] {
+                    RETURN_IF_FAILED(taps.SetTaps(std::move(refusedTaps)));
+                    return other.SetEnabled(true);
+                });
+            }
+            if (!Failed(result))
+                break;
+            ASSERT_EQ(result, Result::OutOfMemory) << failAt;
+
+            calls.heapFails = !heapComesBack;
+            const std::size_t landed = calls.PlayWhileFormatting(40);
+            calls.PlayTo(48);
+            EXPECT_LE((landed - kCallsPerRead) * kCall, 48000 / 10)
+                << "landed in call " << landed << ", failing from " << failAt << (heapComesBack ? "" : " for good");
+            EXPECT_TRUE(TakesOver(calls.output, old, own, landed * kCall, after.size()))
+                << "failing from " << failAt << (heapComesBack ? "" : " for good");
+        }
+        EXPECT_GT(failAt, 20u);
+    }
+}
+
 TEST(Fir, AfterAFormatChangeInMidStreamTheResponseForTheNewFormatPlaysAtOnce)
 {
     const Signal at48 = Noise(20 * kBlock - 3, 2, 0.05f), at44 = Noise(15 * kBlock + 7, 3, 0.05f);
