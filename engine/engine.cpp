@@ -362,6 +362,8 @@ void COrvaneXPE::FormatFilters(std::size_t frames)
     if ((m_formatting.empty() && m_groundwork.empty()) || frames == 0)
         return;
     const CBusyGuard busy(*this);
+    // This is an audio call, even just after a restart: what takes over in it leaves the heap alone.
+    m_hasRun = true;
     // What waited for its memory alone goes on once that is silent.
     bool isSettled = !m_groundwork.empty() && !DoGroundwork(frames) && m_held;
     bool isWaiting = false;
