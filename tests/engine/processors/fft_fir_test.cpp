@@ -310,10 +310,13 @@ testing::AssertionResult TakesOver(std::span<const float> output, std::span<cons
     const std::size_t settled = std::min(takeover + taps + 2 * kBlock, output.size());
     const double before = ErrorDb(output.first(takeover), old.first(takeover));
     const double after = ErrorDb(output.subspan(settled), own.subspan(settled));
-    if (before < -100 && after < -100)
+    const bool isOldWhole = takeover == 0 || before < -100;
+    if (isOldWhole && after < -100)
         return testing::AssertionSuccess();
-    return testing::AssertionFailure() << "the old response is off by " << before << " dB before frame " << takeover
-                                       << ", the new one by " << after << " dB from frame " << settled;
+    auto failure = testing::AssertionFailure();
+    if (!isOldWhole)
+        failure << "the old response is off by " << before << " dB before frame " << takeover << "; ";
+    return failure << "the new one is off by " << after << " dB from frame " << settled;
 }
 
 TEST(Fir, AChangeRefusedForWantOfMemoryLetsTheResponseOnItsWayTakeOverInTime)
@@ -404,6 +407,48 @@ TEST(Fir, AChangeRefusedAfterItsResponseWasSetGoingLetsTheOneOnItsWayLandWithout
         }
         EXPECT_GT(failAt, 20u);
     }
+}
+
+TEST(Fir, ARestartThatRunsOutOfMemoryLetsTheResponseOnItsWayTakeOverInTime)
+{
+    // A restart formats at once what is on its way. When it runs out of memory, at each of its allocations in turn, the
+    // units start again from silence in place, and the response on its way takes over once the engine next tries: in
+    // the next call, which does not read settings, if the restart had made it ready.
+    constexpr std::size_t kRestart = 9;
+    const Signal input = Noise(48 * kCall, 1);
+    const Signal before = Noise(20 * kBlock, 2, 0.05f), after = Noise(60 * kBlock - 3, 3, 0.05f);
+    const std::span<const float> restarted = std::span(input).subspan(kRestart * kCall);
+    const Signal old = Delayed(Convolved(input, before), kBlock);
+    const Signal oldAfter = Delayed(Convolved(restarted, before), kBlock),
+                 ownAfter = Delayed(Convolved(restarted, after), kBlock);
+    const DataSet sets[] = {{0, 48000, {before.size(), before.data()}}};
+    std::size_t failAt = 0;
+    for (;; ++failAt) {
+        const CTestEngine engine(FirGraph(sets), kMono);
+        CPeriods calls{.engine = engine, .input = input};
+        calls.PlayTo(kCallsPerRead);
+        ASSERT_OK(engine.Find<CFilterDataSet>(u"unit/unit/unit/filter/taps").SetTaps({after.begin(), after.end()}));
+        calls.PlayTo(kRestart);
+        bool hasFailed = false;
+        {
+            const CHeapProbe heap(failAt);
+            engine->Flush();
+            hasFailed = heap.HasFailed();
+        }
+        if (!hasFailed)
+            break;
+
+        const std::size_t landed = calls.PlayWhileFormatting(40);
+        calls.PlayTo(48);
+        EXPECT_LE((landed - kCallsPerRead) * kCall, 48000 / 10)
+            << "landed in call " << landed << ", failing at " << failAt;
+        const std::span<const float> output(calls.output);
+        EXPECT_LT(ErrorDb(output.first(kRestart * kCall), std::span(old).first(kRestart * kCall)), -100) << failAt;
+        EXPECT_TRUE(
+            TakesOver(output.subspan(kRestart * kCall), oldAfter, ownAfter, (landed - kRestart) * kCall, after.size()))
+            << failAt;
+    }
+    EXPECT_GT(failAt, 3u);
 }
 
 TEST(Fir, AfterAFormatChangeInMidStreamTheResponseForTheNewFormatPlaysAtOnce)
