@@ -107,15 +107,15 @@ public:
     /// Takes over what was prepared by a change that waited.
     void Adopt(std::unique_ptr<T> staged) { m_staged = std::move(staged); }
 
-    /// What is replaced goes to `spent`, if given.
+    /// What is replaced, or was staged for a refused change, goes to `spent`, if given.
     void Settle(EOutcome outcome, CSpentMemory* spent = nullptr, std::uint64_t block = 0)
     {
-        std::unique_ptr<T> replaced;
-        if (outcome == EOutcome::Applied && m_staged)
-            replaced = std::exchange(m_current, std::move(m_staged));
+        // What is given up, either way, may go in an audio call that must not free it.
+        std::unique_ptr<T> replaced = outcome == EOutcome::Applied && m_staged
+                                          ? std::exchange(m_current, std::move(m_staged))
+                                          : std::move(m_staged);
         if (spent)
             spent->Keep(std::move(replaced), block);
-        m_staged.reset();
     }
 
 private:
