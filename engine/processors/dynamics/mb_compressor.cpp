@@ -225,7 +225,8 @@ class CProcessor final : public ASignalBlockProcessorT<ProcessorTraitsT<kPropert
         for (std::size_t index = 0; index < state.outgoingBandCount; ++index) {
             const Band& band = state.bands[index];
             gains[index] = scratch.Take(context.BlockFrames());
-            window.CrossFade(band.outgoing.pre * band.outgoing.applied, band.outgoing.pre * band.incoming.applied,
+            // The pre-gain fades across the block too: a switch of the bypass or of a band's pre-gain is no step.
+            window.CrossFade(band.outgoing.pre * band.outgoing.applied, band.incoming.pre * band.incoming.applied,
                              gains[index]);
         }
 
