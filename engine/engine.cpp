@@ -183,12 +183,36 @@ Result COrvaneXPE::EndReconfiguration()
 
 Result COrvaneXPE::TraceRouting()
 {
+    const ELeavers leavers = Leavers();
+    if (leavers == ELeavers::None)
+        return TraceChain();
+
+    // The routing that a change ends in must hold by itself, whatever plays on while it fades out. Where the two
+    // cannot be routed together, the change is heard at once.
+    m_leavers = ELeavers::None;
+    Result result = TraceChain();
+    if (!Failed(result)) {
+        m_leavers = leavers;
+        if (Failed(TraceChain())) {
+            m_leavers = ELeavers::None;
+            result = TraceChain();
+        }
+    }
+    m_leavers = leavers;
+    return result;
+}
+
+Result COrvaneXPE::TraceChain()
+{
     // Disabled stages are cleared too, so that their units know that they are out of use.
     AXPEChainComponent* first = this;
+    m_chainedStages = 0;
     for (std::size_t index = m_children.size(); index-- > 0;) {
         Stage(index).TraceBegin(*first);
-        if (HasBit(m_layout->enabledStages, index))
+        if (Stage(index).IsTraced()) {
             first = &Stage(index);
+            m_chainedStages |= Bit(index);
+        }
     }
 
     for (const std::size_t channel : CSetBits(m_layout->inputs)) {
@@ -218,8 +242,12 @@ Result COrvaneXPE::ApplyLayout()
     Settle(EOutcome::Applied);
     m_tables.Retain(needs.tables);
     m_chainOutputs = m_fifo.Current()->InputTable();
+    ChannelTable views{};
+    m_viewsTaken = 0;
     for (const std::size_t index : ChainedStages())
-        m_chainOutputs = Stage(index).Connect(m_chainOutputs, m_workArea);
+        m_chainOutputs = Stage(index).Connect(m_chainOutputs, views, m_workArea);
+    for (std::size_t index = 0; index < m_children.size(); ++index)
+        Stage(index).MarkChained(HasBit(m_chainedStages, index));
 
     m_clock.samplesAtRestart = m_clock.samples;
     m_clock.blocksAtRestart = m_clock.blocks;
@@ -243,6 +271,8 @@ Result COrvaneXPE::PrepareLayout(SharedNeeds& needs)
 
     RETURN_IF_FAILED(m_tables.Provide(needs.tables));
     RETURN_IF_FAILED(m_workBuffer.Request(needs.workFloats));
+    RETURN_IF_FAILED(m_fadeBuffer.Request(needs.fadeFloats));
+    RETURN_IF_FAILED(m_viewBuffer.Request(needs.viewFloats));
     RETURN_IF_FAILED(m_workArea.Request(buffers, width * m_layout->specs.nBlockFrames));
     return m_fifo.Current() && m_fifo.Current()->Fits(*m_layout) ? Result::Ok : m_fifo.Stage(*m_layout);
 }
@@ -259,7 +289,39 @@ void COrvaneXPE::Settle(EOutcome outcome)
     m_fifo.Settle(outcome);
     m_workArea.Settle(outcome);
     m_workBuffer.Settle(outcome);
+    m_fadeBuffer.Settle(outcome);
+    m_viewBuffer.Settle(outcome);
     AXPEComponent::Settle(outcome);
+}
+
+void COrvaneXPE::EndFades()
+{
+    // Routing without them may give some of the units that stay another layout, and so new memory.
+    const auto hasFadedOut = [this] {
+        for (const std::size_t stage : ChainedStages()) {
+            if (Stage(stage).IsFadedOut())
+                return true;
+            for (const std::size_t section : CSetBits(Stage(stage).GetActiveChildren())) {
+                const auto& units = static_cast<const CStageSection&>(*Stage(stage).GetChild(section));
+                for (const std::size_t unit : CSetBits(units.GetActiveChildren())) {
+                    if (units.GetUnit(unit).IsLeaving() && !units.GetUnit(unit).KeepsPlaying())
+                        return true;
+                }
+            }
+        }
+        return false;
+    };
+    const CBusyGuard busy(*this);
+    m_leavers = ELeavers::Fading;
+    Result result = Result::Ok;
+    if (!m_reconfiguring && hasFadedOut()) {
+        result = TraceRouting();
+        if (!Failed(result))
+            result = ApplyLayout();
+    }
+    m_leavers = ELeavers::Running;
+    if (Failed(result))
+        Abandon();
 }
 
 void COrvaneXPE::Reset()
@@ -273,8 +335,11 @@ void COrvaneXPE::Flush()
 {
     const CBusyGuard busy(*this);
     if (std::exchange(m_hasRun, false)) {
+        // Nothing fades at a restart: what was switched off stops at once.
         m_restarting = true;
-        const Result result = ApplyLayout();
+        Result result = TraceRouting();
+        if (!Failed(result))
+            result = ApplyLayout();
         m_restarting = false;
         if (Failed(result)) {
             Abandon();

@@ -55,6 +55,8 @@ public:
     Result Reconfigure(Changes&& changes)
     {
         const CBusyGuard busy(*this);
+        if (!m_reconfiguring)
+            EndFades();
         const bool nested = std::exchange(m_reconfiguring, true);
         const Result result = CatchOutOfMemory("OrvaneXPE2::COrvaneXPE::Reconfigure", changes);
         const Result applied = nested ? Result::Ok : EndReconfiguration();
@@ -64,6 +66,10 @@ public:
     /// Runs interleaved frames through the graph, which delays them by one block. A null input is silence, and so
     /// is any sample that is not finite. It makes no heap call and takes no lock.
     void Process(const float* input, std::size_t frames, float* output);
+
+    /// Lets the units and stages that were switched off and have faded out since stop, which a change does first. Call
+    /// it where settings are read: it may allocate.
+    void EndFades();
 
     /// Takes the next steps of the filters that are formatted beside those that play, and lets those that are ready
     /// take over. Call it before each processing call: a filter that takes over is a change, which may allocate.
@@ -100,16 +106,26 @@ public:
 private:
     friend class AXPEComponent;
     friend class CSectionUnit;
+    friend class CXPEStage;
 
     COrvaneXPE();
 
+    /// Which of the units that are switched off routing keeps.
+    enum class ELeavers : std::uint8_t {
+        None,    ///< none: nothing has played that a switch could cut
+        Running, ///< all that run, so that any that a change switches off plays on and fades out
+        Fading,  ///< those that have not faded out yet
+    };
+
     CXPEStage& Stage(std::size_t index) const { return static_cast<CXPEStage&>(*m_children[index]); }
-    CSetBits ChainedStages() const { return CSetBits(m_layout->enabledStages); }
+    CSetBits ChainedStages() const { return CSetBits(m_chainedStages); }
+    ELeavers Leavers() const { return m_hasRun && !m_restarting ? m_leavers : ELeavers::None; }
 
     Result HandleProperty(EProperty property, const PropertyValue& value) override;
     Result EndReconfiguration();
 
     Result TraceRouting();
+    Result TraceChain();
     Result TraceChan(std::size_t channel, ESignalType type, bool& routed) override;
 
     /// After a failure the caller must call `Abandon`.
@@ -126,6 +142,8 @@ private:
     std::atomic<std::int32_t> m_busyCount = 0;
 
     CRevertibleT<EngineLayout> m_layout;
+    std::uint64_t m_chainedStages = 0; ///< as routed: those switched on, and those that play on
+    ELeavers m_leavers = ELeavers::Running;
     bool m_reconfiguring = false;
     bool m_layoutPending = false; ///< routed, but not yet applied
     bool m_restarting = false;    ///< the units in use take fresh memory in this application of the layout
@@ -135,6 +153,10 @@ private:
     CMemBuffer<CBlockFifo> m_fifo;
     CWorkArea m_workArea;
     CWorkBuffer m_workBuffer;
+    CWorkBuffer m_fadeBuffer;
+    OverwriteFlag m_fadeFlag{true, true};
+    CWorkBuffer m_viewBuffer;
+    std::size_t m_viewsTaken = 0; ///< by the stages as they are connected
     CSharedTables m_tables;
     ChannelTable m_chainOutputs{};
 

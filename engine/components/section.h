@@ -37,9 +37,13 @@ public:
     ESignalType OutputTypeFor(ESignalType input) const;
 
     void TraceBegin();
+    /// Whether routing follows channels into the section: it is switched on, or some unit of it plays on.
+    bool IsTraced() const { return m_tracedUnits != 0; }
     Result TraceChan(std::size_t channel, ESignalType type, bool& routed);
     Result Prepare(SharedNeeds& needs) const;
     void Connect(const StageConnections& connections) const;
+    /// The longest latency of the units in use.
+    std::size_t Latency() const;
     void ProcessBlock() const;
 
 private:
@@ -53,6 +57,7 @@ private:
     CRevertibleT<std::uint32_t> m_dataSetId;
     float m_gain = 1;
     std::uint64_t m_usedUnits = 0;
+    std::uint64_t m_tracedUnits = 0;        ///< the units switched on, and those that play on
     ESignalType m_inputType = kSig_AnyType; ///< as routed
 };
 

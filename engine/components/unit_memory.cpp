@@ -33,6 +33,8 @@ UnitMemory::UnitMemory(const ASignalBlockProcessor& processor, const SBPLayout& 
 
     inputs.reserve(layout.inputs.count);
     outputs.reserve(layout.outputs.count);
+    fadeOutputs.reserve(2 * layout.outputs.count);
+    outputViews.reserve(layout.outputs.count);
 }
 
 void UnitMemory::Inherit(const ASignalBlockProcessor& processor, const UnitMemory& previous)

@@ -113,7 +113,7 @@ struct SBPKernelBindings {
     AUnitInstanceData* unitData = nullptr;
     CSharedTables* tables = nullptr;
     const StreamClock* clock = nullptr;
-    const float* gain = nullptr;
+    const GainRamp* gain = nullptr;
 };
 
 /// A kernel's view of its unit.
@@ -149,8 +149,8 @@ public:
     const FormattedFilter& Filter() const { return *m_unit.filter; }
     const StreamClock& Clock() const { return *m_unit.clock; }
 
-    /// The unit's gain times its section's.
-    float Gain() const { return *m_unit.gain; }
+    /// The unit's gain times its section's, across this block. It only moves for outputs of time samples.
+    GainRamp Gain() const { return *m_unit.gain; }
 
     /// Whether user settings were written since the last call.
     bool TakeSettingsChange() const { return m_unit.settings->TakeChange(); }

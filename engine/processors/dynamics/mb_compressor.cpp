@@ -13,7 +13,7 @@ namespace {
 using namespace SignalPrimitives;
 
 constexpr ProcessorProperties kProperties{
-    .appliesGain = true, .input = kSig_Wave, .output = kSig_Wave, .canBypass = true};
+    .appliesGain = true, .input = kSig_Wave, .output = kSig_Wave, .canBypass = true, .fadesBypass = true};
 constexpr std::size_t kMaxCrossovers = kMaxBands - 1;
 
 /// The two blocks of every band that a channel's tail holds: the one just split, and the one before, which goes out.
@@ -140,7 +140,7 @@ class CProcessor final : public ASignalBlockProcessorT<ProcessorTraitsT<kPropert
             band.incoming.pre = settings.fPreGain;
             band.smoothedGain =
                 band.curve.IsFlat() ? 1 : band.curve.StepAt(LevelDb(context, index)).From(band.smoothedGain);
-            band.incoming.applied = UsableGain(band.smoothedGain * context.Gain() * settings.fPostGain);
+            band.incoming.applied = UsableGain(band.smoothedGain * context.Gain().to * settings.fPostGain);
         }
         SumBands(context);
     }
