@@ -176,6 +176,7 @@ Result CUnitFilter::InitAllocStreaming(std::uint32_t id, std::size_t& blocks)
 Result CUnitFilter::StartFormatting(const FormatJob& job, const AFilterFormatter& formatter)
 {
     StopFormatting();
+    m_outgoing = nullptr;  // its spectra may be reused
     if (m_next && m_spare) // its spectra have been touched already
         m_spare->spectra = std::move(m_next->filter->spectra);
     m_next.reset();
@@ -254,6 +255,7 @@ void CUnitFilter::Settle(EOutcome outcome)
     if (outcome == EOutcome::Applied && m_takesOver) {
         TakeSteps(*m_next, SIZE_MAX);
         m_spare = std::exchange(m_current, std::move(m_next->filter));
+        m_outgoing = Engine().HasRun() ? m_spare.get() : nullptr;
         m_next.reset();
     } else if (m_takesOver && Engine().HasRun()) {
         // Ready, but refused with the rest of the change: it tries again in the next call.

@@ -57,6 +57,11 @@ public:
 
     const FormattedFilter* Streaming() const { return m_current.get(); }
 
+    /// The filter that the one streaming took over from while audio ran, for the blocks in which the unit cross-fades
+    /// the two; null once the unit has released it, or when it is about to be reused.
+    const FormattedFilter* Outgoing() const { return m_outgoing; }
+    void ReleaseOutgoing() { m_outgoing = nullptr; }
+
     /// Takes the next steps of the filter that is on its way. Gives true once it is ready to take over, or has been
     /// given up; either way it needs no more steps.
     bool FormatSome();
@@ -83,6 +88,8 @@ private:
     std::unique_ptr<Formatting> m_next;
     bool m_takesOver = false; ///< `m_next` replaces `m_current` if the change in hand is applied
     std::unique_ptr<CPartitioner> m_partitioner;
+
+    const FormattedFilter* m_outgoing = nullptr; ///< `m_spare`, while the unit fades out of it
 };
 
 } // namespace OrvaneXPE2
