@@ -272,12 +272,14 @@ void CSectionUnit::ProcessBlock()
     const CUnitFade::ESource source = m_bypassed && gain == 1 ? Bypassed : Processed;
     const CUnitFade::ESource faded = Processor().Properties().fadesBypass ? Processed : source;
     const float weight = m_presence * (m_outputsSpectra ? gain : 1);
+    // A bypassed filter has nothing to fade from.
+    const bool takesOver = TakesOver() && source == Processed;
     if (start == EStart::Steady)
         m_fade.Start(faded, weight);
     else if (start == EStart::FromSilence)
         m_fade.Enter(faded, weight);
     else
-        m_fade.Advance(faded, weight);
+        m_fade.Advance(faded, weight, takesOver);
 
     const bool fades = isWave || m_outputsSpectra;
     if (m_bindings.outputs.empty() || (m_presence != 0 && (!fades || m_fade.IsSteady(m_outputsSpectra))))
@@ -287,8 +289,26 @@ void CSectionUnit::ProcessBlock()
             output.WriteSilence();
     else
         RunFading(source);
+
+    // The filter that played before is of no more use once it has faded out.
+    if (m_hadOutgoingFilter && !m_fade.HasOutgoing(m_outputsSpectra)) {
+        m_hadOutgoingFilter = false;
+        Filter()->ReleaseOutgoing();
+    }
     if (Engine().m_timesUnits)
         Ignore(m_stopwatch.Stop());
+}
+
+bool CSectionUnit::TakesOver()
+{
+    // A kind of partitioned filters gives the outgoing filter's output; a kind of bases cross-fades its own filters.
+    const FormattedFilter* outgoing =
+        Filter() && Processor().Properties().filterData == EFilterData::Partitions && m_outputsSpectra
+            ? Filter()->Outgoing()
+            : nullptr;
+    if (!outgoing && m_fade.Outgoing().source == CUnitFade::ESource::OutgoingFilter)
+        m_fade.DropOutgoing();
+    return outgoing && !std::exchange(m_hadOutgoingFilter, true);
 }
 
 void CSectionUnit::Run(CUnitFade::ESource source, const SBPKernelBindings& bindings) const
@@ -302,6 +322,7 @@ void CSectionUnit::Run(CUnitFade::ESource source, const SBPKernelBindings& bindi
 
 void CSectionUnit::RunFading(CUnitFade::ESource source)
 {
+    using enum CUnitFade::ESource;
     static constexpr GainRamp kUnitGain;
     UnitMemory& memory = *m_memory.Current();
     const std::span<const COutputPort> sides = memory.fadeOutputs;
@@ -311,7 +332,10 @@ void CSectionUnit::RunFading(CUnitFade::ESource source)
     SBPKernelBindings bindings = m_bindings;
     if (m_outputsSpectra)
         bindings.gain = &kUnitGain;
-    if (m_fade.HasOutgoing(m_outputsSpectra)) {
+    if (m_fade.HasOutgoing(m_outputsSpectra) && m_fade.Outgoing().source == OutgoingFilter) {
+        bindings.outgoingFilter = Filter()->Outgoing();
+        bindings.outgoingOutputs = sides.first(ports);
+    } else if (m_fade.HasOutgoing(m_outputsSpectra)) {
         bindings.outputs = sides.first(ports);
         Run(m_fade.Outgoing().source, bindings);
     }

@@ -87,6 +87,8 @@ private:
     SBPLayoutHead LayoutHead() const;
     SBPPorts Ports(ChannelMask caps, ChannelMask routed, ESignalType type) const;
     float NextBlockGain();
+    /// Whether a new filter took over since the last block.
+    bool TakesOver();
     void Run(CUnitFade::ESource source, const SBPKernelBindings& bindings) const;
     void RunFading(CUnitFade::ESource source);
 
@@ -105,6 +107,7 @@ private:
     GainRamp m_blockGain; ///< what the processor applies
     EStart m_start = EStart::Steady;
     CUnitFade m_fade;
+    bool m_hadOutgoingFilter = false; ///< in the last block
     float m_presence = 1;             ///< 0 while the unit fades out, switched off
     bool m_outputsSpectra = false;    ///< real ones, which fade in their frames' time line
     std::vector<float> m_recentGains; ///< asked for in the last blocks, the latest first

@@ -35,16 +35,18 @@ void CUnitFade::Enter(ESource source, float weight)
     m_outgoing = {};
 }
 
-void CUnitFade::Advance(ESource source, float weight)
+void CUnitFade::Advance(ESource source, float weight, bool takesOver)
 {
     for (Side* side : {&m_incoming, &m_outgoing})
         side->weights = {side->weights[1], side->weights[2], 0};
     m_incoming.weights[2] = weight;
 
     // A fade that has not ended yet is cut short: switches come a settings read apart, which is several blocks.
-    if (source != m_incoming.source) {
+    if (source != m_incoming.source || takesOver) {
         m_outgoing = m_incoming;
         m_outgoing.weights[2] = 0;
+        if (source == m_incoming.source)
+            m_outgoing.source = ESource::OutgoingFilter;
         m_incoming = {source, {0, 0, weight}};
     }
 }

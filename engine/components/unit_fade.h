@@ -16,8 +16,8 @@ class COutputPort;
 
 class CUnitFade {
 public:
-    /// What a side plays.
-    enum class ESource : std::uint8_t { Processed, Bypassed };
+    /// What a side plays. The outgoing filter's side is given by the kernel, beside the side that it processes.
+    enum class ESource : std::uint8_t { Processed, Bypassed, OutgoingFilter };
 
     /// The weight of a side at the end of the block before last, of the last block, and of this one.
     using Weights = std::array<float, 3>;
@@ -33,8 +33,12 @@ public:
     /// For the first block of one that comes into use while the stream plays: it rises from silence.
     void Enter(ESource source, float weight);
 
-    /// Moves on to the next block, which plays `source` at `weight`. A new source cross-fades from the one before.
-    void Advance(ESource source, float weight);
+    /// Moves on to the next block, which plays `source` at `weight`. A new source cross-fades from the one before, as
+    /// does a new filter, which `takesOver` for.
+    void Advance(ESource source, float weight, bool takesOver = false);
+
+    /// Ends the outgoing side at once, for when it can no longer be had.
+    void DropOutgoing() { m_outgoing = {}; }
 
     /// Whether the block plays its one side at a steady weight, as the unit would without a fade. A spectrum's frame
     /// reaches back a block further.

@@ -161,6 +161,7 @@ std::vector<ClickCase> ClickCases()
     const Settings surround = {{kOvSet_HpVirtualSurroundState, 1}};
 
     return {
+        {"room", stereo, room, {{kOvSet_ReverbFilterId, 5}}},
         {"reverberation", stereo, room, {{kOvSet_ReverbState, 0}}},
         {"reverberation gain", stereo, room, {{kOvSet_ReverbGainDB, -9}}},
         {"surround", stereo, room, {{kOvSet_HpVirtualSurroundState, 0}}},
@@ -198,6 +199,10 @@ std::vector<ClickCase> ClickCases()
          {RenderGlobal},
          {{kOvSet_DeviceOptimizationFilterFL, Delayed(Impulse(64), 40)}},
          {{kOvSet_UseDeviceOptimizationFilter, 1}}},
+        {"device filter",
+         {RenderGlobal},
+         {{kOvSet_UseDeviceOptimizationFilter, 1}},
+         {{kOvSet_DeviceOptimizationFilterFL, Delayed(Impulse(64), 40)}}},
         {"endpoint processing", {RenderGlobal}, {}, {{kOvSet_OrvaneRenderState, 0}}},
         {"master limiter", {RenderGlobal}, {{kOvSet_MasterOutputGainDB, 24}}, {{kOvSet_MasterLimiterState, 0}}},
         {"chat processing", {RenderCommunication}, {}, {{kOvSet_OrvaneRenderCommunicationsState, 0}}},

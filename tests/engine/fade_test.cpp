@@ -18,7 +18,7 @@ constexpr std::size_t kChange = 5; ///< the block before which the switch comes
 constexpr StreamFormat kStereo{.blockFrames = kBlock};
 constexpr StreamFormat kMono{.inputs = 0x1, .outputs = 0x1, .blockFrames = kBlock};
 
-const Signal kTaps = Noise(3 * kBlock - 7, 5, 0.2f);
+const Signal kTaps = Noise(3 * kBlock - 7, 5, 0.2f), kOtherTaps = Noise(3 * kBlock - 7, 6, 0.2f);
 const FirDataHeader kTapsHeader{kTaps.size(), kTaps.data()};
 
 CDeclaratorBuilder Sections()
@@ -72,6 +72,10 @@ std::vector<FadeCase> FadeCases()
     const auto stage = [](const char16_t* name, bool on) {
         return [=](const CTestEngine& engine) { return engine.Find<CXPEStage>(name).SetEnabled(on); };
     };
+    const auto retap = [](const CTestEngine& engine) {
+        return engine.Find<CFilterDataSet>(u"unit/unit/unit/filter/taps")
+            .SetTaps({kOtherTaps.begin(), kOtherTaps.end()});
+    };
     const auto none = [](const CTestEngine&) { return Result::Ok; };
     return {
         {"a section switched in", Sections(), mix(false), mix(true)},
@@ -85,6 +89,8 @@ std::vector<FadeCase> FadeCases()
         {"a filter's bypass, zero-padded", Filtered(ForwardPadded), none, bypass, 1, kMono},
         {"a filter's bypass, windowed", Filtered(ForwardWindowed), none, bypass, 1, kMono},
         {"a filter's gain, overlap-save", Filtered(ForwardOverlapSave), none, gain(0.3f), 0, kMono},
+        {"a new filter, overlap-save", Filtered(ForwardOverlapSave), none, retap, 0, kMono},
+        {"a new filter, zero-padded", Filtered(ForwardPadded), none, retap, 1, kMono},
         {"a filter's gain, zero-padded", Filtered(ForwardPadded), gain(2), gain(0.5f), 1, kMono},
     };
 }
