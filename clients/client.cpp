@@ -190,6 +190,7 @@ Result CXPEClient::UpdateSignalProcessingSettings()
     constexpr std::string_view kContext = "CXPEClient::UpdateSignalProcessingSettings";
     RETURN_IF_FAILED(RequireEngine(kContext));
     return CatchOutOfMemory(kContext, [this] {
+        m_engine->EndFades();
         TakeModifiedSettings();
         for (SettingId id{}; m_deferred.any(); id = OffsetSetting(id, 1)) {
             if (!m_deferred[id])

@@ -184,12 +184,36 @@ Result COrvaneXPE::EndReconfiguration()
 
 Result COrvaneXPE::TraceRouting()
 {
+    const ELeavers leavers = Leavers();
+    if (leavers == ELeavers::None)
+        return TraceChain();
+
+    // The routing that a change ends in must hold by itself, whatever plays on while it fades out. Where the two
+    // cannot be routed together, the change is heard at once.
+    m_leavers = ELeavers::None;
+    Result result = TraceChain();
+    if (!Failed(result)) {
+        m_leavers = leavers;
+        if (Failed(TraceChain())) {
+            m_leavers = ELeavers::None;
+            result = TraceChain();
+        }
+    }
+    m_leavers = leavers;
+    return result;
+}
+
+Result COrvaneXPE::TraceChain()
+{
     // Disabled stages are cleared too, so that their units know that they are out of use.
     AXPEChainComponent* first = this;
+    m_chainedStages = 0;
     for (std::size_t index = m_children.size(); index-- > 0;) {
         Stage(index).TraceBegin(*first);
-        if (HasBit(m_layout->enabledStages, index))
+        if (Stage(index).IsTraced()) {
             first = &Stage(index);
+            m_chainedStages |= Bit(index);
+        }
     }
 
     for (const std::size_t channel : CSetBits(m_layout->inputs)) {
@@ -228,11 +252,15 @@ Result COrvaneXPE::ApplyLayout(bool restarts)
     Settle(EOutcome::Applied);
     if (!m_hasRun) // no audio call can be in this
         ReleaseSpent(UINT64_MAX);
-    m_runningStages = m_layout->enabledStages;
+    m_runningStages = m_chainedStages;
     m_tables.Retain(needs.tables);
     m_chainOutputs = m_fifo.Current()->InputTable();
+    ChannelTable views{};
+    m_viewsTaken = 0;
     for (const std::size_t index : RunningStages())
-        m_chainOutputs = Stage(index).Connect(m_chainOutputs, m_workArea);
+        m_chainOutputs = Stage(index).Connect(m_chainOutputs, views, m_workArea, restarts);
+    for (std::size_t index = 0; index < m_children.size(); ++index)
+        Stage(index).MarkChained(HasBit(m_runningStages, index));
 
     m_clock.samplesAtRestart = m_clock.samples;
     m_clock.blocksAtRestart = m_clock.blocks;
@@ -263,6 +291,8 @@ Result COrvaneXPE::PrepareLayout(SharedNeeds& needs, LayoutPass pass)
 
     RETURN_IF_FAILED(m_tables.Provide(needs.tables));
     RETURN_IF_FAILED(m_workBuffer.Request(needs.workFloats));
+    RETURN_IF_FAILED(m_fadeBuffer.Request(needs.fadeFloats));
+    RETURN_IF_FAILED(m_viewBuffer.Request(needs.viewFloats));
     RETURN_IF_FAILED(m_workArea.Request(buffers, width * m_layout->specs.nBlockFrames));
     return m_fifo.Current() && m_fifo.Current()->Fits(*m_layout) ? Result::Ok : m_fifo.Stage(*m_layout);
 }
@@ -280,7 +310,39 @@ void COrvaneXPE::Settle(EOutcome outcome)
     m_fifo.Settle(outcome, &m_spent);
     m_workArea.Settle(outcome, m_spent);
     m_workBuffer.Settle(outcome, &m_spent);
+    m_fadeBuffer.Settle(outcome, &m_spent);
+    m_viewBuffer.Settle(outcome, &m_spent);
     AXPEComponent::Settle(outcome);
+}
+
+void COrvaneXPE::EndFades()
+{
+    // Routing without them may give some of the units that stay another layout, and so new memory.
+    const auto hasFadedOut = [this] {
+        for (const std::size_t stage : ChainedStages()) {
+            if (Stage(stage).IsFadedOut())
+                return true;
+            for (const std::size_t section : CSetBits(Stage(stage).GetActiveChildren())) {
+                const auto& units = static_cast<const CStageSection&>(*Stage(stage).GetChild(section));
+                for (const std::size_t unit : CSetBits(units.GetActiveChildren())) {
+                    if (units.GetUnit(unit).IsLeaving() && !units.GetUnit(unit).KeepsPlaying())
+                        return true;
+                }
+            }
+        }
+        return false;
+    };
+    const CBusyGuard busy(*this);
+    m_leavers = ELeavers::Fading;
+    Result result = Result::Ok;
+    if (!m_reconfiguring && hasFadedOut()) {
+        result = TraceRouting();
+        if (!Failed(result))
+            result = ApplyLayout();
+    }
+    m_leavers = ELeavers::Running;
+    if (Failed(result))
+        Abandon();
 }
 
 void COrvaneXPE::Reset()
@@ -294,7 +356,10 @@ void COrvaneXPE::Flush()
 {
     const CBusyGuard busy(*this);
     if (std::exchange(m_hasRun, false)) {
-        const Result result = ApplyLayout(true);
+        // Nothing fades at a restart: what was switched off stops at once.
+        Result result = TraceRouting();
+        if (!Failed(result))
+            result = ApplyLayout(true);
         if (Failed(result)) {
             Abandon();
             AXPEComponent::Flush();
@@ -413,8 +478,6 @@ void COrvaneXPE::AfterSettingsRead()
 void COrvaneXPE::ReleaseSpent(std::uint64_t blocks)
 {
     m_spent.Release(blocks);
-    if (blocks == UINT64_MAX)
-        ++m_spentReleases;
 }
 
 void COrvaneXPE::Process(const float* input, std::size_t frames, float* output)

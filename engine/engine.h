@@ -55,6 +55,8 @@ public:
     Result Reconfigure(Changes&& changes)
     {
         const CBusyGuard busy(*this);
+        if (!m_reconfiguring)
+            EndFades();
         const bool nested = std::exchange(m_reconfiguring, true);
         const Result result = CatchOutOfMemory("OrvaneXPE2::COrvaneXPE::Reconfigure", changes);
         const Result applied = nested ? Result::Ok : EndReconfiguration();
@@ -64,6 +66,10 @@ public:
     /// Runs interleaved frames through the graph, which delays them by one block. A null input is silence, and so
     /// is any sample that is not finite. It makes no heap call and takes no lock.
     void Process(const float* input, std::size_t frames, float* output);
+
+    /// Lets the units and stages that were switched off and have faded out since stop, which a change does first. Call
+    /// it where settings are read: it may allocate.
+    void EndFades();
 
     /// Takes the steps that are due after `frames` more of audio for the filters that are formatted beside those that
     /// play, and lets those that are ready take over, or return to use. Call it before each processing call; like
@@ -107,9 +113,6 @@ public:
         m_spent.Keep(std::move(memory), blocks);
     }
 
-    /// Counts the times that all that was kept was given back, whatever the blocks.
-    std::uint64_t SpentReleases() const { return m_spentReleases; }
-
     /// Runs each unit's stopwatch too, not only the engine's. Off at first: reading the counter that often can cost a
     /// light chain a tenth of its time.
     void TimeUnits(bool timesUnits) { m_timesUnits = timesUnits; }
@@ -131,17 +134,27 @@ public:
 private:
     friend class AXPEComponent;
     friend class CSectionUnit;
+    friend class CXPEStage;
 
     COrvaneXPE();
 
+    /// Which of the units that are switched off routing keeps.
+    enum class ELeavers : std::uint8_t {
+        None,    ///< none: nothing has played that a switch could cut
+        Running, ///< all that run, so that any that a change switches off plays on and fades out
+        Fading,  ///< those that have not faded out yet
+    };
+
     CXPEStage& Stage(std::size_t index) const { return static_cast<CXPEStage&>(*m_children[index]); }
-    CSetBits ChainedStages() const { return CSetBits(m_layout->enabledStages); }
+    CSetBits ChainedStages() const { return CSetBits(m_chainedStages); }
     CSetBits RunningStages() const { return CSetBits(m_runningStages); }
+    ELeavers Leavers() const { return m_hasRun ? m_leavers : ELeavers::None; }
 
     Result HandleProperty(EProperty property, const PropertyValue& value) override;
     Result EndReconfiguration();
 
     Result TraceRouting();
+    Result TraceChain();
     Result TraceChan(std::size_t channel, ESignalType type, bool& routed) override;
 
     /// After a failure the caller must call `Abandon`.
@@ -162,6 +175,8 @@ private:
     std::atomic<std::int32_t> m_busyCount = 0;
 
     CRevertibleT<EngineLayout> m_layout;
+    std::uint64_t m_chainedStages = 0; ///< as routed: those switched on, and those that play on
+    ELeavers m_leavers = ELeavers::Running;
     bool m_reconfiguring = false;
     bool m_layoutPending = false; ///< routed, but not yet applied
     bool m_held = false;          ///< prepared, but waiting for responses on their way
@@ -177,10 +192,13 @@ private:
     bool m_mayRetry = false;
     CSpentMemory m_spent;
     std::size_t m_spentRoom = 0;
-    std::uint64_t m_spentReleases = 0;
     CMemBuffer<CBlockFifo> m_fifo;
     CWorkArea m_workArea;
     CWorkBuffer m_workBuffer;
+    CWorkBuffer m_fadeBuffer;
+    OverwriteFlag m_fadeFlag{true, true};
+    CWorkBuffer m_viewBuffer;
+    std::size_t m_viewsTaken = 0; ///< by the stages as they are connected
     CSharedTables m_tables;
     ChannelTable m_chainOutputs{};
 

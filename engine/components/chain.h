@@ -23,6 +23,10 @@ struct StageConnections {
     const ChannelTable& inputs;
     const ChannelTable& outputs;
     std::span<OverwriteFlag> flags; ///< by output channel
+    /// While units fade out, what their stage gives without them, for units that fade in: what a leaving unit leaves
+    /// behind is of no use to them, and may not even be a signal to them.
+    const ChannelTable& inputViews;
+    const ChannelTable& outputViews;
 };
 
 } // namespace OrvaneXPE2

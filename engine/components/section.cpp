@@ -62,14 +62,18 @@ void CStageSection::TraceBegin()
     const ProcessorProperties& kind = Processor().Properties();
     m_inputType = kind.isAnalyser ? kSig_AnyType : kind.input;
     m_usedUnits = 0;
-    for (const std::size_t index : CSetBits(ExistingChildren()))
+    m_tracedUnits = IsEnabled() && m_stage.IsEnabled() ? *m_enabledUnits : 0;
+    for (const std::size_t index : CSetBits(ExistingChildren())) {
         GetUnit(index).TraceBegin();
+        if (GetUnit(index).KeepsPlaying())
+            m_tracedUnits |= Bit(index);
+    }
 }
 
 Result CStageSection::TraceChan(std::size_t channel, ESignalType type, bool& routed)
 {
     routed = false;
-    for (const std::size_t index : CSetBits(*m_enabledUnits)) {
+    for (const std::size_t index : CSetBits(m_tracedUnits)) {
         bool routedByUnit = false;
         RETURN_IF_FAILED(GetUnit(index).TraceChan(channel, OutputTypeFor(type), routedByUnit));
         if (!routedByUnit)
@@ -112,6 +116,14 @@ void CStageSection::Connect(const StageConnections& connections)
     m_runningUnits = m_usedUnits;
     for (const std::size_t index : CSetBits(m_runningUnits))
         GetUnit(index).Connect(connections);
+}
+
+std::size_t CStageSection::Latency() const
+{
+    std::size_t latency = 0;
+    for (const std::size_t index : CSetBits(m_usedUnits))
+        latency = std::max(latency, GetUnit(index).Latency());
+    return latency;
 }
 
 void CStageSection::ProcessBlock() const

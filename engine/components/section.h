@@ -37,10 +37,14 @@ public:
     ESignalType OutputTypeFor(ESignalType input) const;
 
     void TraceBegin();
+    /// Whether routing follows channels into the section: it is switched on, or some unit of it plays on.
+    bool IsTraced() const { return m_tracedUnits != 0; }
     Result TraceChan(std::size_t channel, ESignalType type, bool& routed);
     Result Prepare(SharedNeeds& needs, LayoutPass pass) const;
     void PrepareIdle(LayoutPass pass) const;
     void Connect(const StageConnections& connections);
+    /// The longest latency of the units in use.
+    std::size_t Latency() const;
     void ProcessBlock() const;
 
 private:
@@ -55,6 +59,7 @@ private:
     float m_gain = 1;
     std::uint64_t m_usedUnits = 0; ///< in the layout in hand, which may wait while the one before runs
     std::uint64_t m_runningUnits = 0;
+    std::uint64_t m_tracedUnits = 0;        ///< the units switched on, and those that play on
     ESignalType m_inputType = kSig_AnyType; ///< as routed
 };
 

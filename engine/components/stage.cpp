@@ -1,5 +1,8 @@
 #include "engine/components/stage.h"
 
+#include "engine/engine.h"
+#include "foundation/signal/vector_ops.h"
+
 #include <algorithm>
 
 namespace OrvaneXPE2 {
@@ -30,8 +33,12 @@ void CXPEStage::TraceBegin(AXPEChainComponent& next)
 {
     m_next = &next;
     m_routing = {};
-    for (const std::size_t index : CSetBits(ExistingChildren()))
+    m_tracedSections = IsEnabled() ? *m_enabledSections : 0;
+    for (const std::size_t index : CSetBits(ExistingChildren())) {
         Section(index).TraceBegin();
+        if (Section(index).IsTraced())
+            m_tracedSections |= Bit(index);
+    }
 }
 
 Result CXPEStage::TraceChan(std::size_t channel, ESignalType type, bool& routed)
@@ -44,7 +51,7 @@ Result CXPEStage::TraceChan(std::size_t channel, ESignalType type, bool& routed)
                 m_routing.locked |= Bit(channel);
             }
         }
-        for (const std::size_t index : CSetBits(*m_enabledSections)) {
+        for (const std::size_t index : CSetBits(m_tracedSections)) {
             RETURN_IF_FAILED(Section(index).TraceChan(channel, type, routed));
             if (routed) {
                 RETURN_IF_FAILED(SetRouted(channel, type, Section(index).OutputTypeFor(type)));
@@ -98,6 +105,7 @@ Result CXPEStage::Prepare(SharedNeeds& needs, LayoutPass pass)
 {
     for (const std::size_t index : CSetBits(m_routing.usedSections))
         RETURN_IF_FAILED(Section(index).Prepare(needs, pass));
+    needs.viewFloats += CountBits(LeavingOutputs()) * m_routing.width * Engine().Layout().specs.nBlockFrames;
     return Result::Ok;
 }
 
@@ -113,28 +121,91 @@ void CXPEStage::Settle(EOutcome outcome)
     AXPEComponent::Settle(outcome);
 }
 
-ChannelTable CXPEStage::Connect(const ChannelTable& inputs, const CWorkArea& workArea)
+ChannelMask CXPEStage::LeavingOutputs() const
 {
-    const ChannelTable outputs = workArea.NextTable(inputs, m_routing.outputs, m_routing.locked);
-    m_runningSections = m_routing.usedSections;
-    m_runningOutputs = m_routing.outputs;
-    for (const std::size_t index : CSetBits(m_runningSections))
-        Section(index).Connect({inputs, outputs, m_flags});
-    return outputs;
+    ChannelMask channels = 0;
+    for (const std::size_t section : CSetBits(m_routing.usedSections)) {
+        for (const std::size_t unit : CSetBits(Section(section).GetActiveChildren())) {
+            if (Section(section).GetUnit(unit).IsLeaving())
+                channels |= Section(section).GetUnit(unit).RoutedOutputs();
+        }
+    }
+    return channels;
+}
+
+ChannelTable CXPEStage::Connect(const ChannelTable& inputs, ChannelTable& views, const CWorkArea& workArea,
+                                bool restarts)
+{
+    COrvaneXPE& engine = Engine();
+    m_running = m_routing;
+    m_runningEnabled = IsEnabled();
+    m_inputs = inputs;
+    m_outputs = workArea.NextTable(inputs, m_routing.outputs, m_routing.locked);
+
+    // A view of each channel without what leaving units add to it: in this stage's share of the engine's views.
+    const ChannelTable inputViews = views;
+    m_views = {};
+    m_viewChannels = LeavingOutputs();
+    const std::size_t length = m_routing.width * engine.Layout().specs.nBlockFrames;
+    for (const std::size_t channel : CSetBits(m_viewChannels)) {
+        m_views[channel] = engine.m_viewBuffer.Data().subspan(engine.m_viewsTaken, length).data();
+        engine.m_viewsTaken += length;
+    }
+    views = m_views;
+
+    for (const std::size_t index : CSetBits(m_routing.usedSections))
+        Section(index).Connect({m_inputs, m_outputs, m_flags, inputViews, m_views});
+    // Units that come into use start from silence: what they delay has to come through before they are faded in.
+    if (IsEntering() && engine.HasRun() && !restarts) {
+        m_passWeights = {1, 1};
+        std::size_t latency = 0;
+        for (const std::size_t index : CSetBits(m_routing.usedSections))
+            latency = std::max(latency, Section(index).Latency());
+        const std::size_t frames = engine.Layout().specs.nBlockFrames;
+        m_passHeld = (latency + frames - 1) / frames;
+    } else if (!m_wasChained || restarts) {
+        m_passWeights = {};
+        m_passHeld = 0;
+    }
+    return m_outputs;
 }
 
 void CXPEStage::ProcessBlock()
 {
-    for (const std::size_t channel : CSetBits(m_runningOutputs))
+    const std::size_t length = m_running.width * Engine().Layout().specs.nBlockFrames;
+    for (const std::size_t channel : CSetBits(m_running.outputs))
         m_flags[channel] = {};
-    for (const std::size_t index : CSetBits(m_runningSections))
+    for (const std::size_t channel : CSetBits(m_viewChannels))
+        SignalPrimitives::Zero({m_views[channel], length});
+    for (const std::size_t index : CSetBits(m_running.usedSections))
         Section(index).ProcessBlock();
+    for (const std::size_t channel : CSetBits(m_viewChannels)) {
+        const std::span<float> view(m_views[channel], length);
+        SignalPrimitives::Subtract({m_outputs[channel], length}, view, view);
+    }
+
+    const bool isHeld = m_passHeld > 0;
+    if (isHeld)
+        --m_passHeld;
+    m_passWeights = {m_passWeights[1], m_runningEnabled && !isHeld ? 0.0f : 1.0f};
+    if (m_passWeights == std::array<float, 2>{} || m_running.width != kWaveWidth)
+        return;
+    const std::size_t frames = Engine().Layout().specs.nBlockFrames;
+    const std::span<float> difference = Engine().m_fadeBuffer.Data().first(frames);
+    for (const std::size_t channel : CSetBits(m_running.outputs & m_running.inputs)) {
+        const std::span<const float> input(m_inputs[channel], frames);
+        const std::span<float> output(m_outputs[channel], frames);
+        if (std::exchange(m_flags[channel].current, false))
+            SignalPrimitives::Zero(output);
+        SignalPrimitives::Subtract(input, output, difference);
+        SignalPrimitives::AddScaledRamped(difference, m_passWeights[0], m_passWeights[1], output);
+    }
 }
 
 void CXPEStage::DumpProperties(CDumpWriter& writer) const
 {
     writer.Mask(u"Inputs", m_routing.inputs);
-    writer.Mask(u"Outputs", m_routing.outputs);
+    writer.Mask(u"Outputs", m_running.outputs);
     writer.Mask(u"Locked", m_routing.locked);
 }
 

@@ -21,6 +21,14 @@ public:
 
     /// Forgets the routing, and takes the stage's place before `next`.
     void TraceBegin(AXPEChainComponent& next);
+    /// Whether the stage is in the chain: it is switched on, or some unit of it plays on.
+    bool IsTraced() const { return IsEnabled() || m_tracedSections != 0; }
+
+    /// A stage that is switched in or out while the stream plays cross-fades its output with its input, which is what
+    /// the chain has without it; its units play on meanwhile.
+    bool IsEntering() const { return IsTraced() && !m_wasChained; }
+    bool IsFadedOut() const { return !IsEnabled() && m_passWeights == std::array<float, 2>{1, 1}; }
+    void MarkChained(bool isChained) { m_wasChained = isChained; }
     Result TraceChan(std::size_t channel, ESignalType type, bool& routed) override;
     Result TraceEnd() const;
 
@@ -31,8 +39,12 @@ public:
     Result Prepare(SharedNeeds& needs, LayoutPass pass);
     void PrepareIdle(LayoutPass pass);
 
-    /// Connects the units to the channels of `inputs`, and gives the channels that leave the stage.
-    ChannelTable Connect(const ChannelTable& inputs, const CWorkArea& workArea);
+    /// Connects the units to the channels of `inputs`, and gives the channels that leave the stage. `views` holds
+    /// the views of the stage before, and then this one's.
+    ChannelTable Connect(const ChannelTable& inputs, ChannelTable& views, const CWorkArea& workArea, bool restarts);
+
+    /// Channels that units which fade out write: the next stage has them in two views.
+    ChannelMask LeavingOutputs() const;
 
     void ProcessBlock();
 
@@ -68,9 +80,18 @@ private:
     CRevertibleT<std::uint64_t> m_enabledSections;
     AXPEChainComponent* m_next = nullptr;
     TracingData m_routing; ///< of the layout in hand, which may wait while the one before runs
-    std::uint64_t m_runningSections = 0;
-    ChannelMask m_runningOutputs = 0;
+    std::uint64_t m_tracedSections = 0;
+    TracingData m_running; ///< of the layout that runs
+    bool m_runningEnabled = false;
     std::array<OverwriteFlag, kMaxChannels> m_flags;
+
+    ChannelTable m_inputs{};
+    ChannelTable m_outputs{};
+    ChannelTable m_views{};
+    ChannelMask m_viewChannels = 0;
+    bool m_wasChained = false;
+    std::array<float, 2> m_passWeights{}; ///< of the input in the output, at the end of the last block and of this one
+    std::size_t m_passHeld = 0;           ///< blocks that the input is still to play whole, while the units fill up
 };
 
 } // namespace OrvaneXPE2

@@ -1,11 +1,14 @@
 #include "engine/components/unit.h"
 
 #include "engine/engine.h"
+#include "foundation/signal/vector_ops.h"
 
 #include <algorithm>
 #include <limits>
 
 namespace OrvaneXPE2 {
+
+using SignalPrimitives::Add;
 
 CSectionUnit::CSectionUnit(CStageSection& section, const CSectionUnitDesc& descriptor)
     : AXPEComponent(kKind, section, descriptor), m_section(section), m_descriptor(descriptor)
@@ -78,6 +81,29 @@ Result CSectionUnit::SetUserSettings(UserSettingsView settings)
     return m_settings.Write(settings);
 }
 
+bool CSectionUnit::IsSwitchedOn() const
+{
+    return IsEnabled() && m_section.IsEnabled();
+}
+
+std::size_t CSectionUnit::Latency() const
+{
+    return IsRunning() ? Processor().GetLatency(m_memory.Current()->layout) : 0;
+}
+
+bool CSectionUnit::KeepsPlaying() const
+{
+    switch (Engine().Leavers()) {
+    case COrvaneXPE::ELeavers::Running:
+        return IsRunning();
+    case COrvaneXPE::ELeavers::Fading:
+        return IsRunning() && !m_bindings.outputs.empty() && !m_fade.IsOver(m_outputsSpectra) &&
+               !m_section.Stage().IsFadedOut();
+    default:
+        return false;
+    }
+}
+
 SBPLayoutHead CSectionUnit::LayoutHead() const
 {
     return {&m_descriptor.staticSettings, Engine().Layout().specs, Engine().Host()};
@@ -140,6 +166,12 @@ Result CSectionUnit::Prepare(SharedNeeds& needs, LayoutPass pass)
 
     processor.DeclareSharedTables(layout, needs.tables);
     needs.workFloats = std::max(needs.workFloats, processor.GetWorkBufferSize(layout));
+    if (!processor.Properties().isAnalyser) {
+        const std::size_t sides = 2 * layout.outputs.count * layout.outputs.width * layout.BlockFrames();
+        needs.fadeFloats = std::max(needs.fadeFloats, sides + CUnitFade::WorkLength(layout.BlockFrames()));
+        if (m_section.OutputTypeFor(m_section.InputType()) == kSig_FreqReal)
+            needs.tables.Add(ETable::RealFft, layout.specs.FrameOrder());
+    }
     const bool untouched = pass.inSteps;
     if (m_restarts)
         RETURN_IF_FAILED(m_memory.Stage(processor, layout, m_memory.Current(), untouched));
@@ -212,13 +244,20 @@ void CSectionUnit::PrepareIdle(LayoutPass pass)
 
 void CSectionUnit::Settle(EOutcome outcome)
 {
-    if (outcome == EOutcome::Applied && m_memory.Current() && m_memory.Staged()) {
+    const COrvaneXPE& engine = Engine();
+    if (outcome == EOutcome::Applied && m_memory.Staged()) {
         // A restart passes nothing on, as if the unit returned to use; and no gain waits for audio in flight.
-        if (m_restarts) {
+        if (m_restarts && m_memory.Current()) {
             m_memory.Current()->Retire();
             std::ranges::fill(m_recentGains, std::numeric_limits<float>::infinity());
         }
-        m_memory.Staged()->Inherit(Processor(), *m_memory.Current());
+        // One that comes into use while the stream plays rises from silence, unless its stage fades it in; at a
+        // restart it plays at once.
+        if (!IsRunning())
+            m_start = engine.HasRun() && !m_restarts && !m_section.Stage().IsEntering() ? EStart::FromSilence
+                                                                                        : EStart::Steady;
+        if (m_memory.Current())
+            m_memory.Staged()->Inherit(Processor(), *m_memory.Current());
     }
     m_memory.Settle(outcome, &Engine().m_spent);
     m_restarts = false;
@@ -240,18 +279,33 @@ void CSectionUnit::Connect(const StageConnections& connections)
     UnitMemory& memory = *m_memory.Current();
     COrvaneXPE& engine = Engine();
 
+    const bool isEntering = m_start == EStart::FromSilence;
     memory.inputs.clear();
-    for (const std::size_t channel : CSetBits(memory.layout.inputs.mask))
-        memory.inputs.push_back(HasBit(m_routedInputs, channel) ? connections.inputs[channel]
-                                                                : engine.m_workArea.Silence());
+    for (const std::size_t channel : CSetBits(memory.layout.inputs.mask)) {
+        const float* view = isEntering ? connections.inputViews[channel] : nullptr;
+        memory.inputs.push_back(!HasBit(m_routedInputs, channel) ? engine.m_workArea.Silence()
+                                : view                           ? view
+                                                                 : connections.inputs[channel]);
+    }
 
     const std::size_t outputLength = memory.layout.outputs.width * memory.layout.BlockFrames();
     memory.outputs.clear();
-    for (const std::size_t channel : CSetBits(memory.layout.outputs.mask))
+    memory.outputViews.clear();
+    for (const std::size_t channel : CSetBits(memory.layout.outputs.mask)) {
+        const bool isRouted = HasBit(m_routedOutputs, channel);
         memory.outputs.push_back(
-            HasBit(m_routedOutputs, channel)
-                ? COutputPort({connections.outputs[channel], outputLength}, connections.flags[channel])
-                : engine.m_workArea.Discard(outputLength));
+            isRouted ? COutputPort({connections.outputs[channel], outputLength}, connections.flags[channel])
+                     : engine.m_workArea.Discard(outputLength));
+        memory.outputViews.push_back(isRouted && IsLeaving() ? connections.outputViews[channel] : nullptr);
+    }
+
+    // The sides of a fade, each written over, never added to.
+    const std::span<float> fades = engine.m_fadeBuffer.Data();
+    memory.fadeOutputs.clear();
+    for (std::size_t side = 0; side < 2 * memory.outputs.size(); ++side)
+        memory.fadeOutputs.emplace_back(fades.subspan(side * outputLength, outputLength), engine.m_fadeFlag);
+    m_outputsSpectra = m_section.OutputTypeFor(m_section.InputType()) == kSig_FreqReal;
+    m_presence = IsSwitchedOn() ? 1 : 0;
 
     m_bindings = {.layout = memory.layout,
                   .inputs = memory.inputs,
@@ -280,11 +334,13 @@ void CSectionUnit::Flush()
     if (!IsRunning())
         return;
     m_memory.Current()->Clear();
+    m_start = EStart::Steady;
     Processor().Flush(SBPKernelContext(m_bindings));
 }
 
 void CSectionUnit::ProcessBlock()
 {
+    using enum CUnitFade::ESource;
     if (Engine().m_timesUnits)
         m_stopwatch.Start();
     const SBPKernelContext context(m_bindings);
@@ -292,13 +348,101 @@ void CSectionUnit::ProcessBlock()
     for (std::size_t port = 0; port < histories.size(); ++port)
         histories[port].Push(context.Input(port));
 
-    m_blockGain = NextBlockGain();
-    if (m_bypassed && m_blockGain == 1)
+    // A spectrum's gain cannot move within a block, whose bins are no time line: it fades as a side's weight.
+    // Complex spectra, which no graph fades, take their changes at once.
+    const bool isWave = m_bindings.layout.outputs.width == kWaveWidth;
+    const float gain = NextBlockGain();
+    const EStart start = std::exchange(m_start, EStart::Continues);
+    m_blockGain = {start != EStart::Continues || !isWave ? gain : m_blockGain.to, gain};
+    const CUnitFade::ESource source = m_bypassed && gain == 1 ? Bypassed : Processed;
+    const CUnitFade::ESource faded = Processor().Properties().fadesBypass ? Processed : source;
+    const float weight = m_presence * (m_outputsSpectra ? gain : 1);
+    // A bypassed filter has nothing to fade from.
+    const bool takesOver = TakesOver() && source == Processed;
+    if (start == EStart::Steady)
+        m_fade.Start(faded, weight);
+    else if (start == EStart::FromSilence)
+        m_fade.Enter(faded, weight);
+    else
+        m_fade.Advance(faded, weight, takesOver);
+
+    const bool fades = isWave || m_outputsSpectra;
+    if (m_bindings.outputs.empty() || (m_presence != 0 && (!fades || m_fade.IsSteady(m_outputsSpectra))))
+        Run(source, m_bindings);
+    else if (!fades || m_fade.IsOver(m_outputsSpectra))
+        for (const COutputPort& output : m_bindings.outputs)
+            output.WriteSilence();
+    else
+        RunFading(source);
+
+    // The filter that played before is of no more use once it has faded out.
+    if (m_hadOutgoingFilter && !m_fade.HasOutgoing(m_outputsSpectra)) {
+        m_hadOutgoingFilter = false;
+        Filter()->ReleaseOutgoing();
+    }
+    if (Engine().m_timesUnits)
+        Ignore(m_stopwatch.Stop());
+}
+
+bool CSectionUnit::TakesOver()
+{
+    // A kind of partitioned filters gives the outgoing filter's output; a kind of bases cross-fades its own filters.
+    const FormattedFilter* outgoing =
+        Filter() && Processor().Properties().filterData == EFilterData::Partitions && m_outputsSpectra
+            ? Filter()->Outgoing()
+            : nullptr;
+    if (!outgoing && m_fade.Outgoing().source == CUnitFade::ESource::OutgoingFilter)
+        m_fade.DropOutgoing();
+    return outgoing && !std::exchange(m_hadOutgoingFilter, true);
+}
+
+void CSectionUnit::Run(CUnitFade::ESource source, const SBPKernelBindings& bindings) const
+{
+    const SBPKernelContext context(bindings);
+    if (source == CUnitFade::ESource::Bypassed)
         Processor().ProcessBypassed(context);
     else
         Processor().Process(context);
-    if (Engine().m_timesUnits)
-        Ignore(m_stopwatch.Stop());
+}
+
+void CSectionUnit::RunFading(CUnitFade::ESource source)
+{
+    using enum CUnitFade::ESource;
+    static constexpr GainRamp kUnitGain;
+    UnitMemory& memory = *m_memory.Current();
+    const std::span<const COutputPort> sides = memory.fadeOutputs;
+    const std::size_t ports = memory.outputs.size();
+
+    // The outgoing side first, so that the state that stays is the incoming side's.
+    SBPKernelBindings bindings = m_bindings;
+    if (m_outputsSpectra)
+        bindings.gain = &kUnitGain;
+    if (m_fade.HasOutgoing(m_outputsSpectra) && m_fade.Outgoing().source == OutgoingFilter) {
+        bindings.outgoingFilter = Filter()->Outgoing();
+        bindings.outgoingOutputs = sides.first(ports);
+    } else if (m_fade.HasOutgoing(m_outputsSpectra)) {
+        bindings.outputs = sides.first(ports);
+        Run(m_fade.Outgoing().source, bindings);
+    }
+    bindings.outputs = sides.last(ports);
+    Run(source, bindings);
+
+    COrvaneXPE& engine = Engine();
+    const std::size_t length = m_bindings.layout.outputs.width * m_bindings.layout.BlockFrames();
+    const std::span<float> fades = engine.m_fadeBuffer.Data();
+    const std::span<float> work =
+        fades.subspan(2 * ports * length, CUnitFade::WorkLength(m_bindings.layout.BlockFrames()));
+    for (std::size_t port = 0; port < ports; ++port) {
+        if (m_bindings.layout.outputs.IsMuted(port))
+            continue;
+        const std::span<float> outgoing = fades.subspan(port * length, length);
+        const std::span<float> incoming = fades.subspan((ports + port) * length, length);
+        const std::span<const float> mixed =
+            m_outputsSpectra ? m_fade.MixSpectra(outgoing, incoming, work, engine.m_tables, memory.outputs[port])
+                             : m_fade.MixSamples(outgoing, incoming, memory.outputs[port]);
+        if (float* const view = memory.outputViews[port])
+            Add(mixed, {view, length}, {view, length});
+    }
 }
 
 void CSectionUnit::DumpProperties(CDumpWriter& writer) const

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "engine/components/chain.h"
+#include "engine/components/unit_fade.h"
 #include "engine/components/unit_filter.h"
 #include "engine/components/unit_memory.h"
 #include "foundation/stopwatch.h"
@@ -14,6 +15,8 @@ class CStageSection;
 struct SharedNeeds {
     TableNeeds tables;
     std::size_t workFloats = 0;
+    std::size_t fadeFloats = 0;   ///< for the sides of a fade
+    std::size_t viewFloats = 0;   ///< for the stages' views without the units that fade out
     bool waitsForFilters = false; ///< a unit that returns to use needs a response that is on its way
 };
 
@@ -68,6 +71,19 @@ public:
 
     // For the section.
 
+    /// Whether the unit is switched on, and its section too. A stage that is switched fades by itself.
+    bool IsSwitchedOn() const;
+
+    /// Whether routing keeps the unit though it may be switched off: one that plays goes on until it has faded out.
+    bool KeepsPlaying() const;
+
+    /// Whether it is switched off, but still plays while it fades out.
+    bool IsLeaving() const { return IsRunning() && !IsSwitchedOn(); }
+    ChannelMask RoutedOutputs() const { return m_routedOutputs; }
+
+    /// The frames by which it delays its input.
+    std::size_t Latency() const;
+
     void TraceBegin() { m_routedInputs = m_routedOutputs = 0; }
     Result TraceChan(std::size_t channel, ESignalType outputType, bool& routed);
     Result Prepare(SharedNeeds& needs, LayoutPass pass);
@@ -90,6 +106,10 @@ private:
     Result PrepareSuccessor(const SBPLayout& layout, std::size_t blocks, LayoutPass pass, SharedNeeds& needs);
     void ReplaceSuccessor();
     float NextBlockGain();
+    /// Whether a new filter took over since the last block.
+    bool TakesOver();
+    void Run(CUnitFade::ESource source, const SBPKernelBindings& bindings) const;
+    void RunFading(CUnitFade::ESource source);
 
     Result HandleProperty(EProperty property, const PropertyValue& value) override;
     void DumpProperties(CDumpWriter& writer) const override;
@@ -100,7 +120,15 @@ private:
     CUserSettingsHandler m_settings;
     float m_gain = 1;
     float m_effectiveGain = 1;
-    float m_blockGain = 1;            ///< what the processor applies
+    /// How the unit's next block follows on the one before.
+    enum class EStart : std::uint8_t { Continues, Steady, FromSilence };
+
+    GainRamp m_blockGain; ///< what the processor applies
+    EStart m_start = EStart::Steady;
+    CUnitFade m_fade;
+    bool m_hadOutgoingFilter = false; ///< in the last block
+    float m_presence = 1;             ///< 0 while the unit fades out, switched off
+    bool m_outputsSpectra = false;    ///< real ones, which fade in their frames' time line
     std::vector<float> m_recentGains; ///< asked for in the last blocks, the latest first
     bool m_bypassed = false;
 

@@ -384,27 +384,23 @@ void CUnitFilter::FormatRest()
     m_next->Finish();
 }
 
-const FormattedFilter* CUnitFilter::Outgoing() const
+void CUnitFilter::ReleaseOutgoing()
 {
-    const COrvaneXPE& engine = Engine();
-    return engine.Clock().blocks == m_takeoverBlock && engine.SpentReleases() == m_takeoverReleases ? m_outgoing
-                                                                                                    : nullptr;
+    Engine().Spend(std::move(m_outgoing), Engine().Clock().blocks + 1);
 }
 
 void CUnitFilter::Settle(EOutcome outcome)
 {
     if (outcome == EOutcome::Applied && m_takeover == ETakeover::AtOnce) {
-        m_outgoing = nullptr;
+        m_outgoing.reset();
         m_current = m_next->TakeFilter();
         m_next.reset();
     } else if (outcome == EOutcome::Applied && m_takeover == ETakeover::Ready) {
         // Nothing is freed here, in what may be an audio call; the next block may still fade from what played.
         Engine().RemoveFormatting(*this);
-        m_takeoverBlock = Engine().Clock().blocks;
-        m_takeoverReleases = Engine().SpentReleases();
-        m_outgoing = m_current.get();
-        Engine().Spend(std::exchange(m_current, m_next->TakeFilter()), m_takeoverBlock + 1);
-        Engine().Spend(std::move(m_next), m_takeoverBlock);
+        const std::uint64_t blocks = Engine().Clock().blocks;
+        Engine().Spend(std::exchange(m_outgoing, std::exchange(m_current, m_next->TakeFilter())), blocks + 1);
+        Engine().Spend(std::move(m_next), blocks);
     } else if (outcome == EOutcome::Refused && m_replacedNext) {
         Engine().Spend(std::exchange(m_next, std::move(m_replacedNext)), 0);
         Engine().RemoveFormatting(*this);

@@ -86,8 +86,11 @@ public:
 
     const FormattedFilter* Streaming() const { return m_current.get(); }
 
-    /// The response that played before a takeover, until the first block after it has run; null otherwise.
-    const FormattedFilter* Outgoing() const;
+    /// The response that played before a takeover while audio ran, for the blocks in which the unit cross-fades the
+    /// two; null once the unit has released it.
+    const FormattedFilter* Outgoing() const { return m_outgoing.get(); }
+    /// Gives it to the engine, which frees it in a call that reads settings once the block in hand has run.
+    void ReleaseOutgoing();
 
     /// Takes the steps that are due after `frames` more of audio. Once it is no longer busy it needs no more.
     EFormatting FormatSome(std::size_t frames);
@@ -114,13 +117,11 @@ private:
     const CUnitFilterDesc& m_descriptor;
     CRevertibleT<std::uint64_t> m_chosen;       ///< as a mask of children
     std::unique_ptr<FormattedFilter> m_current; ///< kept while the unit is out of use, so that its return is quick
+    std::unique_ptr<FormattedFilter> m_outgoing;
     std::unique_ptr<CFormatting> m_next;
     std::unique_ptr<CFormatting> m_replacedNext; ///< by the change in hand, which may yet be refused
     ETakeover m_takeover = ETakeover::None;      ///< how `m_next` replaces `m_current` if the change in hand is applied
     bool m_announces = false;                    ///< ready, and to take over the next time that steps are taken
-    const FormattedFilter* m_outgoing = nullptr; ///< kept by the engine until the block after the takeover has run
-    std::uint64_t m_takeoverBlock = 0;           ///< the engine's count of blocks at the last takeover
-    std::uint64_t m_takeoverReleases = 0;
 };
 
 } // namespace OrvaneXPE2

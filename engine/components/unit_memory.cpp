@@ -35,6 +35,8 @@ UnitMemory::UnitMemory(const ASignalBlockProcessor& processor, const SBPLayout& 
 
     inputs.reserve(layout.inputs.count);
     outputs.reserve(layout.outputs.count);
+    fadeOutputs.reserve(2 * layout.outputs.count);
+    outputViews.reserve(layout.outputs.count);
 }
 
 std::size_t UnitMemory::ZeroSome(std::size_t floats)

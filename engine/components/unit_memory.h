@@ -35,6 +35,8 @@ struct UnitMemory {
     // Only reserved here, so that connecting the unit cannot fail.
     std::vector<const float*> inputs;
     std::vector<COutputPort> outputs;
+    std::vector<COutputPort> fadeOutputs; ///< the outgoing side's, then the incoming side's
+    std::vector<float*> outputViews;      ///< what a leaving unit adds to, so that it can be taken out again
 
 private:
     bool m_isRetired = false;

@@ -109,11 +109,14 @@ struct SBPKernelBindings {
     std::span<Common::AlignedVector<float>> tails;
     std::span<float> work;
     const FormattedFilter* filter = nullptr;
+    /// While a new filter fades in: the one that it took over from, and where the kernel writes what it gives.
+    const FormattedFilter* outgoingFilter = nullptr;
+    std::span<const COutputPort> outgoingOutputs;
     CUserSettingsHandler* settings = nullptr;
     AUnitInstanceData* unitData = nullptr;
     CSharedTables* tables = nullptr;
     const StreamClock* clock = nullptr;
-    const float* gain = nullptr;
+    const GainRamp* gain = nullptr;
 };
 
 /// A kernel's view of its unit.
@@ -147,10 +150,15 @@ public:
     CScratch Scratch() const { return CScratch(m_unit.work); }
     CSharedTables& Tables() const { return *m_unit.tables; }
     const FormattedFilter& Filter() const { return *m_unit.filter; }
+
+    /// For a kind of partitioned filters, in the blocks after a new filter took over: the one before, whose output
+    /// the kernel writes to `OutgoingOutput` as well, for the engine to fade out. Null at any other time.
+    const FormattedFilter* OutgoingFilter() const { return m_unit.outgoingFilter; }
+    const COutputPort& OutgoingOutput(std::size_t port) const { return m_unit.outgoingOutputs[port]; }
     const StreamClock& Clock() const { return *m_unit.clock; }
 
-    /// The unit's gain times its section's.
-    float Gain() const { return *m_unit.gain; }
+    /// The unit's gain times its section's, across this block. It only moves for outputs of time samples.
+    GainRamp Gain() const { return *m_unit.gain; }
 
     /// Whether user settings were written since the last call.
     bool TakeSettingsChange() const { return m_unit.settings->TakeChange(); }

@@ -16,6 +16,21 @@ void COutputPort::Write(std::span<const float> block, float gain) const
         Copy(block, m_samples);
 }
 
+void COutputPort::Write(std::span<const float> block, GainRamp gain) const
+{
+    if (gain.IsSteady())
+        return Write(block, gain.to);
+
+    const std::size_t ramp = gain.RampLength(m_samples.size());
+    if (!TakeOverwrite()) {
+        AddScaledRamped(block, gain.from, gain.to, m_samples.first(ramp));
+        AddScaled(block.subspan(ramp), gain.to, m_samples.subspan(ramp));
+    } else {
+        ScaleRamped(block, gain.from, gain.to, m_samples.first(ramp));
+        Scale(block.subspan(ramp), gain.to, m_samples.subspan(ramp));
+    }
+}
+
 void COutputPort::WriteSilence() const
 {
     if (TakeOverwrite())

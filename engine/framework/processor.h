@@ -14,7 +14,8 @@ struct ProcessorProperties {
     ESignalType output = kSig_AnyType; ///< `kSig_AnyType`: the same as the input
     bool canBypass = false;
     EFilterData filterData = EFilterData::None;
-    bool isAnalyser = false; ///< no outputs: it reports through a callback
+    bool isAnalyser = false;  ///< no outputs: it reports through a callback
+    bool fadesBypass = false; ///< a switch of its bypass cross-fades of itself, which the engine leaves to it
 };
 
 class ASignalBlockProcessor {

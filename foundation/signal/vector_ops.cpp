@@ -74,6 +74,31 @@ void AddScaled(std::span<const float> in, float gain, std::span<float> accumulat
     Kernels().addScaled(Front(in, accumulator.size()), gain, accumulator.data(), accumulator.size());
 }
 
+namespace {
+
+/// The gain of a ramp at element i of n, on a cubic whose slope is 0 at both ends.
+float RampGain(float from, float to, std::size_t i, std::size_t n)
+{
+    const float t = static_cast<float>(i + 1) / static_cast<float>(n);
+    return from + (to - from) * t * t * (3 - 2 * t);
+}
+
+} // namespace
+
+void ScaleRamped(std::span<const float> in, float from, float to, std::span<float> out)
+{
+    const float* const samples = Front(in, out.size());
+    for (std::size_t i = 0; i < out.size(); ++i)
+        out[i] = samples[i] * RampGain(from, to, i, out.size());
+}
+
+void AddScaledRamped(std::span<const float> in, float from, float to, std::span<float> accumulator)
+{
+    const float* const samples = Front(in, accumulator.size());
+    for (std::size_t i = 0; i < accumulator.size(); ++i)
+        accumulator[i] += samples[i] * RampGain(from, to, i, accumulator.size());
+}
+
 void MultiplyAdd(std::span<const float> a, std::span<const float> b, std::span<float> accumulator)
 {
     Kernels().multiplyAdd(Front(a, accumulator.size()), Front(b, accumulator.size()), accumulator.data(),

@@ -30,6 +30,11 @@ void Clamp(std::span<const float> in, float low, float high, std::span<float> ou
 
 /// accumulator += in * gain
 void AddScaled(std::span<const float> in, float gain, std::span<float> accumulator);
+/// out = in * gain, where the gain moves from `from` to reach `to` at the last element, smoothly: its slope is 0 at
+/// both ends, so that a ramp adds next to no treble.
+void ScaleRamped(std::span<const float> in, float from, float to, std::span<float> out);
+/// accumulator += in * gain, with the gain of `ScaleRamped`.
+void AddScaledRamped(std::span<const float> in, float from, float to, std::span<float> accumulator);
 /// accumulator += a * b
 void MultiplyAdd(std::span<const float> a, std::span<const float> b, std::span<float> accumulator);
 /// state = (1 - coef) * state + coef * in. A value that is not finite restarts from 0, or it would stay for ever.

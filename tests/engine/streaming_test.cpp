@@ -241,9 +241,9 @@ TEST(Routing, AChannelThatStaysKeepsItsHistoryWhenAnotherJoins)
     auto& left = engine.Find<CSectionUnit>(u"gate/gate/left");
 
     const Channels input = NoiseChannels(2, 2000);
-    const Channels output = RunInPortions(engine, input, 200, [&] { ASSERT_OK(left.SetEnabled(!left.IsEnabled())); });
+    const Channels output = RunInPortions(engine, input, 128, [&] { ASSERT_OK(left.SetEnabled(!left.IsEnabled())); });
     EXPECT_EQ(output[1], Delayed(input[1], kBlock + kEcho));
-    EXPECT_EQ(Peak(output[0]), 0) << "the left channel is never in use for as long as its delay";
+    EXPECT_EQ(Peak(output[0]), 0) << "the left channel is never in use for as long as its delay, fading out included";
 }
 
 TEST(Routing, AnAnalyserMayListenToAChannelThatItsStageTransforms)

@@ -68,6 +68,8 @@ Channels CTestEngine::Run(const Channels& input) const
     const std::size_t outputChannels = CountBits(m_engine->Layout().outputs);
     const Signal frames = Interleaved(input);
     Signal output(input[0].size() * outputChannels);
+    // Changes come between runs, as they do in a call that reads settings.
+    m_engine->AfterSettingsRead();
     m_engine->FormatAtOnce();
     {
         const CHeapProbe heap;

@@ -14,7 +14,7 @@ namespace {
 using namespace SignalPrimitives;
 
 constexpr ProcessorProperties kProperties{
-    .appliesGain = true, .input = kSig_Wave, .output = kSig_Wave, .canBypass = true};
+    .appliesGain = true, .input = kSig_Wave, .output = kSig_Wave, .canBypass = true, .fadesBypass = true};
 
 /// The two filters of ITU-R BS.1770, from the parameters that give its taps at 48 kHz.
 std::array<BiQuadTaps, 2> KWeighting(double sampleRate)
@@ -104,7 +104,7 @@ class CProcessor final : public ASignalBlockProcessorT<ProcessorTraitsT<kPropert
             context.Settings().bUseLoudness ? WeightedEnergy(context, window) : Energy(context, window);
         const float levelDb = window.LevelDb(energy, context.Settings().compressor.bChanAvgLevel);
         const float outgoingPeak = PeakOf(context, context.BlockFrames());
-        const float gain = state.dynamics.Limit(state.dynamics.Follow(levelDb) * context.Gain(),
+        const float gain = state.dynamics.Limit(state.dynamics.Follow(levelDb) * context.Gain().to,
                                                 std::max(outgoingPeak, PeakOf(context, 0)));
 
         // The last gain was limited too, unless the unit was bypassed then or the ceiling has come down since.
@@ -112,11 +112,15 @@ class CProcessor final : public ASignalBlockProcessorT<ProcessorTraitsT<kPropert
         CrossFadeToOutputs(context, window, startGain, gain);
     }
 
+    /// The first bypassed block fades from the last gain, as a processed one would; a processed block that follows
+    /// fades back from under the ceiling.
     void ProcessBypassed(const Context& context) const override
     {
         Flush(context);
-        context.UnitData().appliedGain = 1;
-        ASignalBlockProcessorT::ProcessBypassed(context);
+        if (const float gain = std::exchange(context.UnitData().appliedGain, 1); gain != 1)
+            CrossFadeToOutputs(context, CCompressorWindow(context), gain, 1);
+        else
+            ASignalBlockProcessorT::ProcessBypassed(context);
     }
 
     void Flush(const Context& context) const override

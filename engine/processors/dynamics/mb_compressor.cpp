@@ -13,7 +13,7 @@ namespace {
 using namespace SignalPrimitives;
 
 constexpr ProcessorProperties kProperties{
-    .appliesGain = true, .input = kSig_Wave, .output = kSig_Wave, .canBypass = true};
+    .appliesGain = true, .input = kSig_Wave, .output = kSig_Wave, .canBypass = true, .fadesBypass = true};
 constexpr std::size_t kMaxCrossovers = kMaxBands - 1;
 
 /// The two blocks of every band that a channel's tail holds: the one just split, and the one before, which goes out.
@@ -140,7 +140,7 @@ class CProcessor final : public ASignalBlockProcessorT<ProcessorTraitsT<kPropert
             band.incoming.pre = settings.fPreGain;
             band.smoothedGain =
                 band.curve.IsFlat() ? 1 : band.curve.StepAt(LevelDb(context, index)).From(band.smoothedGain);
-            band.incoming.applied = UsableGain(band.smoothedGain * context.Gain() * settings.fPostGain);
+            band.incoming.applied = UsableGain(band.smoothedGain * context.Gain().to * settings.fPostGain);
         }
         SumBands(context);
     }
@@ -225,7 +225,8 @@ class CProcessor final : public ASignalBlockProcessorT<ProcessorTraitsT<kPropert
         for (std::size_t index = 0; index < state.outgoingBandCount; ++index) {
             const Band& band = state.bands[index];
             gains[index] = scratch.Take(context.BlockFrames());
-            window.CrossFade(band.outgoing.pre * band.outgoing.applied, band.outgoing.pre * band.incoming.applied,
+            // The pre-gain fades across the block too: a switch of the bypass or of a band's pre-gain is no step.
+            window.CrossFade(band.outgoing.pre * band.outgoing.applied, band.incoming.pre * band.incoming.applied,
                              gains[index]);
         }
 

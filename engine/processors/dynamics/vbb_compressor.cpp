@@ -15,7 +15,7 @@ namespace {
 using namespace SignalPrimitives;
 
 constexpr ProcessorProperties kProperties{
-    .appliesGain = true, .input = kSig_Wave, .output = kSig_Wave, .canBypass = true};
+    .appliesGain = true, .input = kSig_Wave, .output = kSig_Wave, .canBypass = true, .fadesBypass = true};
 
 /// The power series of (1 - e^-y) / (1 - e^-1), over y. As a gain on the frame it needs no division to restore the
 /// level.
@@ -96,7 +96,7 @@ class CProcessor final : public ASignalBlockProcessorT<ProcessorTraitsT<kPropert
             peak = std::max(peak, MaxAbs(frames[port]));
         }
         const float levelDb = PowerToDbFloored(energy / static_cast<float>(length * channels));
-        const float gain = state.dynamics.Limit(state.dynamics.Follow(levelDb) * context.Gain(), peak);
+        const float gain = state.dynamics.Limit(state.dynamics.Follow(levelDb) * context.Gain().to, peak);
 
         // 1, unless the tails are from a bypassed block or the ceiling has come down since.
         const float tailGain = state.dynamics.UnderCeiling(1, std::exchange(state.tailPeak, peak * std::abs(gain)));

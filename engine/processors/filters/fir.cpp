@@ -20,7 +20,7 @@ constexpr ProcessorProperties kProperties{.appliesGain = true,
 /// take turns, one in each block, to add their share to all the blocks until their next turn.
 struct UnitInstanceData {
     explicit UnitInstanceData(const SBPLayout& layout)
-        : inputs(layout.blocks), partitions(layout.blocks),
+        : inputs(layout.blocks), partitions(layout.blocks), outgoing(layout.blocks),
           groupSize((layout.blocks - std::min(layout.blocks, kBlocksAhead - 1)) / kBlocksAhead),
           length(layout.InputLength()), sums(kBlocksAhead * length)
     {}
@@ -57,6 +57,7 @@ struct UnitInstanceData {
 
     std::vector<const float*> inputs; ///< the spectra that the partitions meet in this block
     std::vector<const float*> partitions;
+    std::vector<const float*> outgoing; ///< the partitions of the filter that fades out
     std::size_t groupSize;
     std::size_t length;
     Common::AlignedVector<float> sums; ///< a ring: what the groups have given to this block and the next ones
@@ -92,6 +93,24 @@ class CProcessor final : public ASignalBlockProcessorT<ProcessorTraitsT<kPropert
         const std::span<float> sum = context.Output(0).Target(context.Scratch().Take(context.Layout().InputLength()));
         state.Convolve(sum);
         context.Output(0).Write(sum, context.Gain());
+        if (context.OutgoingFilter())
+            ConvolveOutgoing(context);
+    }
+
+    /// Only as far back as the history reaches, which is as long as the new filter: where the old one was longer,
+    /// the end of its tail is lost for the block or two of the fade.
+    static void ConvolveOutgoing(const Context& context)
+    {
+        UnitInstanceData& state = context.UnitData();
+        const FormattedFilter& filter = *context.OutgoingFilter();
+        const std::size_t blocks = std::min(filter.blocks, state.inputs.size());
+        for (std::size_t block = 0; block < blocks; ++block)
+            state.outgoing[block] = filter.Partition(block).data();
+
+        const COutputPort& output = context.OutgoingOutput(0);
+        const std::span<float> sum = output.Target(context.Scratch().Take(context.Layout().InputLength()));
+        ConvolvePacked(std::span(state.inputs).first(blocks), std::span(state.outgoing).first(blocks), sum);
+        output.Write(sum, context.Gain());
     }
 
     void ProcessBypassed(const Context& context) const override

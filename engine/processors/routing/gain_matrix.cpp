@@ -63,8 +63,8 @@ class CProcessor final : public ASignalBlockProcessorT<ProcessorTraitsT<kPropert
         for (const std::size_t column : MatrixIndices(layout, layout.inputs)) {
             if (column >= matrix.nInputs)
                 break;
-            const float gain = context.Gain() * matrix.afGains[row * matrix.nInputs + column];
-            if (gain != 0 && !layout.inputs.IsMuted(port))
+            const GainRamp gain = context.Gain() * matrix.afGains[row * matrix.nInputs + column];
+            if (!gain.IsSilent() && !layout.inputs.IsMuted(port))
                 output.Write(context.Input(port), gain);
             ++port;
         }

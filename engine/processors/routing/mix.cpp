@@ -77,7 +77,7 @@ class CProcessor final : public Base {
 
     void Process(const Context& context) const override
     {
-        const float gain = context.Gain() * ChannelGainNormalisation(context.Layout(), context.OutputCount());
+        const GainRamp gain = context.Gain() * ChannelGainNormalisation(context.Layout(), context.OutputCount());
         for (std::size_t port = 0; port < context.OutputCount(); ++port)
             context.Output(port).Write(context.Input(0), gain);
     }

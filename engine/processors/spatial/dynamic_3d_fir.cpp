@@ -84,8 +84,7 @@ class CProcessor final : public ASignalBlockProcessorT<ProcessorTraitsT<kPropert
     void DeclareSharedTables(const SBPLayout& layout, TableNeeds& needs) const override
     {
         needs.Add(ETable::RealFft, layout.specs.FrameOrder());
-        needs.Add(ETable::RisingRamp, layout.specs.FrameOrder() - 1);
-        needs.Add(ETable::FallingRamp, layout.specs.FrameOrder() - 1);
+        needs.Add(ETable::SquaredSineWindow, layout.specs.FrameOrder());
     }
 
     void Reset(const Context& context) const override
@@ -109,15 +108,19 @@ class CProcessor final : public ASignalBlockProcessorT<ProcessorTraitsT<kPropert
         CScratch scratch = context.Scratch();
         const std::span<float> steadyFrame = scratch.Take(context.Layout().InputLength());
         const std::span<float> fadingFrame = scratch.Take(context.Layout().InputLength());
-        const auto ramp = [&](ETable kind) { return context.Tables().Table(kind, context.Specs().FrameOrder() - 1); };
+        // The halves of a squared sine over two blocks rise and fall with no slope at their ends, and add up to 1.
+        const std::span<const float> fade =
+            context.Tables().Table(ETable::SquaredSineWindow, context.Specs().FrameOrder());
+        const std::span<const float> rising = fade.first(context.BlockFrames()),
+                                     falling = fade.last(context.BlockFrames());
 
         for (const std::size_t port : CSetBits(LiveOutputs(context.Layout()))) {
             const std::span<float> block = Convolve(context, port, state.steadyTerms, steadyFrame);
             if (!state.movingTerms.empty()) {
-                MultiplyAdd(Convolve(context, port, state.movingTerms, fadingFrame), ramp(ETable::FallingRamp), block);
+                MultiplyAdd(Convolve(context, port, state.movingTerms, fadingFrame), falling, block);
                 for (const std::size_t term : state.movingTerms)
                     MixFilter(context, port, term);
-                MultiplyAdd(Convolve(context, port, state.movingTerms, fadingFrame), ramp(ETable::RisingRamp), block);
+                MultiplyAdd(Convolve(context, port, state.movingTerms, fadingFrame), rising, block);
             }
             context.Output(port).Write(block);
         }

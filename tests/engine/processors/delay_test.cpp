@@ -61,7 +61,12 @@ TEST(ClickSuppressor, FadesOutAndInWhenAChannelJoins)
     for (std::size_t i = 0; i < 2 * kFade; ++i)
         dip[i] = static_cast<float>(0.5 + 0.5 * std::cos(std::numbers::pi * static_cast<double>(i) / kFade));
     EXPECT_LT(ErrorDb(output[1], dip), -120);
-    std::fill_n(dip.begin(), kFade, 0.0f);
+
+    // The unit that joins rises from silence across its first block, behind the fade.
+    for (std::size_t i = 0; i < dip.size(); ++i) {
+        const double t = i < kFade ? 0 : std::min(1.0, static_cast<double>(i - kFade + 1) / kBlock);
+        dip[i] *= static_cast<float>(t * t * (3 - 2 * t));
+    }
     EXPECT_LT(ErrorDb(output[0], dip), -120);
 }
 

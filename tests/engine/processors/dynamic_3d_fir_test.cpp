@@ -73,7 +73,8 @@ TEST(Dynamic3DFIR, EqualsADirectConvolutionWhoseTapsFadePartitionByPartition)
                     const double before = arrival > 0   ? Tap(base, azimuthAt(source, arrival - 1), ear, tap)
                                           : n >= kBlock ? now
                                                         : 0;
-                    sum += input[source][n - tap] * std::lerp(before, now, static_cast<double>(n % kBlock) / kBlock);
+                    const double fade = std::sin(std::numbers::pi / 2 * static_cast<double>(n % kBlock) / kBlock);
+                    sum += input[source][n - tap] * std::lerp(before, now, fade * fade);
                 }
             }
             expected[n + kBlock] = static_cast<float>(sum);
@@ -101,8 +102,9 @@ TEST(Dynamic3DFIR, NeitherAMoveNorANewBaseClicks)
                                : Result::Ok);
     })[0];
 
+    // A squared sine's steepest step.
     for (std::size_t n = 1; n < left.size(); ++n)
-        ASSERT_LT(std::abs(left[n] - left[n - 1]), 2.01 / kBlock) << n;
+        ASSERT_LT(std::abs(left[n] - left[n - 1]), 1.001 * std::numbers::pi / kBlock) << n;
     for (const auto& [block, level] : {std::pair{2, 1}, {4, -1}, {6, 1}, {8, -1}, {10, -1}})
         EXPECT_NEAR(left[block * kBlock], level, 1e-5) << block;
 }

@@ -43,9 +43,10 @@ std::vector<Samples> Model(const Channels& input, const UserSettings& settings, 
     const auto isBypassed = [=](std::size_t block) { return block >= bypassFrom && block < bypassTo; };
     for (std::size_t band = 0; band < settings.nBands; ++band) {
         const CompressorSettings& compressor = settings.aCompressor[band];
-        std::vector<Samples> signals;
+        std::vector<Samples> bands, signals;
         for (const Signal& channel : input) {
-            Samples& signal = signals.emplace_back(BandOf(Widened(channel), band, settings));
+            bands.push_back(BandOf(Widened(channel), band, settings));
+            Samples& signal = signals.emplace_back(bands.back());
             for (std::size_t i = 0; i < signal.size(); ++i)
                 signal[i] *= isBypassed(i / kBlock) ? 1 : compressor.fPreGain;
         }
@@ -57,9 +58,9 @@ std::vector<Samples> Model(const Channels& input, const UserSettings& settings, 
                 power += Energy(Windowed(Frame(signal, block))) / kWindowEnergy;
             power /= settings.bChanAvgLevel ? static_cast<double>(input.size()) : 1;
             gain = isBypassed(block) ? 1 : NextGain(gain, power, compressor, {.fAttack = 0});
-            const double applied = isBypassed(block) ? 1 : gain * unitGain * compressor.fPostGain;
+            const double applied = isBypassed(block) ? 1 : gain * unitGain * compressor.fPostGain * compressor.fPreGain;
             for (std::size_t channel = 0; channel < input.size(); ++channel)
-                OverlapAdd(Frame(signals[channel], block), applied, block, output[channel]);
+                OverlapAdd(Frame(bands[channel], block), applied, block, output[channel]);
         }
     }
     return output;

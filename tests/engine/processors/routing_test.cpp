@@ -28,6 +28,31 @@ TEST(PassThrough, AppliesUnitTimesSectionGainUnlessBypassed)
     EXPECT_EQ(engine.Run(input)[1], Delayed(input[1], kBlock));
 }
 
+TEST(PassThrough, FallsToANewGainWithinAQuarterBlockAndRisesAcrossAWholeOne)
+{
+    const auto smoothStep = [](double t) { return t * t * (3 - 2 * t); };
+    const Signal input = Noise(6 * kBlock, 1);
+    const CTestEngine engine(OneUnit(EProcessorKind::PassThrough), {0x1, 0x1});
+    Signal output;
+    for (const float gain : {1.0f, 0.25f, 1.0f}) {
+        ASSERT_OK(engine.Unit().SetGain(gain));
+        const std::size_t start = output.size();
+        const Signal piece = engine.Run({Signal(&input[start], &input[start] + 2 * kBlock)})[0];
+        output.insert(output.end(), piece.begin(), piece.end());
+    }
+
+    // The block that waited for a change is the first to take it.
+    for (std::size_t i = 0; i < 4 * kBlock; ++i) {
+        const std::size_t j = i % kBlock;
+        const double t = static_cast<double>(j + 1) / kBlock;
+        const double gain = i < kBlock       ? (j < kBlock / 4 ? 1 - 0.75 * smoothStep(4 * t) : 0.25)
+                            : i < 2 * kBlock ? 0.25
+                            : i < 3 * kBlock ? 0.25 + 0.75 * smoothStep(t)
+                                             : 1;
+        ASSERT_NEAR(output[2 * kBlock + i], input[kBlock + i] * gain, 1e-6) << i;
+    }
+}
+
 TEST(MixAndDispatch, NormaliseByTheirWideSide)
 {
     const std::pair<ENormalization, double> cases[] = {{ENormalization::None, 1},

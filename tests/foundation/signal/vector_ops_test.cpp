@@ -71,6 +71,22 @@ TEST_P(VectorOps, ElementWiseOperationsFollowTheirFormulasAtAnyLengthAndInPlace)
     }
 }
 
+TEST_P(VectorOps, ARampedGainReachesItsEndAtTheLastElement)
+{
+    for (const std::size_t length : {1u, 7u, 512u}) {
+        const Floats in = Noise(length, 1), old = Noise(length, 2);
+        Floats scaled(length), added = old;
+        ScaleRamped(in, 2, -1, scaled);
+        AddScaledRamped(in, 2, -1, added);
+        for (std::size_t i = 0; i < length; ++i) {
+            const double t = static_cast<double>(i + 1) / static_cast<double>(length);
+            const double gain = 2 - 3 * t * t * (3 - 2 * t);
+            ASSERT_NEAR(scaled[i], in[i] * gain, 1e-6) << i << " of " << length;
+            ASSERT_NEAR(added[i], old[i] + in[i] * gain, 1e-6) << i << " of " << length;
+        }
+    }
+}
+
 TEST_P(VectorOps, ReductionsSeeEveryValue)
 {
     for (const std::size_t length : kLengths) {
