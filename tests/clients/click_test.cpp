@@ -145,8 +145,9 @@ Treble Measure(const StreamSpec& spec, const Settings& opened, const Settings& t
         if (!settings.empty())
             stream.Change(settings);
     };
-    if (opened.end() != std::ranges::find(opened, kOvSet_Device3DDatabaseId, &Setting::id))
-        change({*std::ranges::find(opened, kOvSet_Device3DDatabaseId, &Setting::id)});
+    // The stream leaves the device's store as it found it: a base that it was opened with goes back there.
+    if (const auto base = std::ranges::find(opened, kOvSet_Device3DDatabaseId, &Setting::id); base != opened.end())
+        change({*base});
     change(there);
     run(kWarmUp, kWatched);
     change(back);
