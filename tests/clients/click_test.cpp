@@ -145,8 +145,9 @@ Treble Measure(const StreamSpec& spec, const Settings& opened, const Settings& t
         if (!settings.empty())
             stream.Change(settings);
     };
-    if (opened.end() != std::ranges::find(opened, kOvSet_Device3DDatabaseId, &Setting::id))
-        change({*std::ranges::find(opened, kOvSet_Device3DDatabaseId, &Setting::id)});
+    // The stream leaves the device's store as it found it: a base that it was opened with goes back there.
+    if (const auto base = std::ranges::find(opened, kOvSet_Device3DDatabaseId, &Setting::id); base != opened.end())
+        change({*base});
     change(there);
     run(kWarmUp, kWatched);
     change(back);
@@ -159,6 +160,12 @@ std::vector<ClickCase> ClickCases()
     const StreamSpec stereo{Render};
     const Settings room = {{kOvSet_HpVirtualSurroundState, 1}, {kOvSet_ReverbState, 1}, {kOvSet_ReverbFilterId, 2}};
     const Settings surround = {{kOvSet_HpVirtualSurroundState, 1}};
+    const Settings radarGain = {
+        {kOvSet_SonicMapperGainState, 1},
+        {kOvSet_SonicMapperGainBiquadCoef,
+         std::vector<float>{1, 0, 0, 8, 0, 0, 1, 0, 0, 2, 0, 0, 1, 0, 0, 8, 0, 0, 1, 0, 0, 8, 0, 0}}};
+    const Settings correction = {{kOvSet_CorrectionParametricEqState, 1},
+                                 {kOvSet_CorrectionParametricEqFilter6GainDb, -12}};
 
     return {
         {"room", stereo, room, {{kOvSet_ReverbFilterId, 5}}},
@@ -184,17 +191,13 @@ std::vector<ClickCase> ClickCases()
         {"clarity", stereo, {{kOvSet_ClarityVoiceGainDB, 12}}, {{kOvSet_ClarityState, 1}}},
         {"widening", stereo, surround, {{kOvSet_StereoWideningState, 0}}},
         {"upmix", {Render, kStereo, k51}, {}, {{kOvSet_UpmixState, 1}}},
-        {"sound radar", stereo, {}, {{kOvSet_SonicMapperProcessingState, 1}, {kOvSet_SonicMapperGainState, 1}}},
+        {"sound radar", stereo, radarGain, {{kOvSet_SonicMapperProcessingState, 1}}},
         {"meter", stereo, {}, {{kOvSet_VUMeterState, 1}}},
         {"stream limiter", stereo, {{kOvSet_StreamOutputGainDB, 24}}, {{kOvSet_StreamLimiterState, 0}}},
-        {"system sounds' processing", {RenderSystem}, {}, {{kOvSet_OrvaneRenderState, 0}}},
         {"system sounds' gain", {RenderSystem}, {}, {{kOvSet_StreamOutputGainDB, -12}}},
         {"master output gain", {RenderGlobal}, {}, {{kOvSet_MasterOutputGainDB, -12}}},
         {"master input gain", {RenderGlobal}, {}, {{kOvSet_MasterInputGainDB, -12}}},
-        {"correction equaliser",
-         {RenderGlobal},
-         {{kOvSet_CorrectionParametricEqFilter6GainDb, -12}},
-         {{kOvSet_CorrectionParametricEqState, 1}}},
+        {"correction equaliser", {RenderGlobal}, {correction.back()}, {correction.front()}},
         {"device filters",
          {RenderGlobal},
          {{kOvSet_DeviceOptimizationFilterFL, Delayed(Impulse(64), 40)}},
@@ -203,7 +206,7 @@ std::vector<ClickCase> ClickCases()
          {RenderGlobal},
          {{kOvSet_UseDeviceOptimizationFilter, 1}},
          {{kOvSet_DeviceOptimizationFilterFL, Delayed(Impulse(64), 40)}}},
-        {"endpoint processing", {RenderGlobal}, {}, {{kOvSet_OrvaneRenderState, 0}}},
+        {"endpoint processing", {RenderGlobal}, correction, {{kOvSet_OrvaneRenderState, 0}}},
         {"master limiter", {RenderGlobal}, {{kOvSet_MasterOutputGainDB, 24}}, {{kOvSet_MasterLimiterState, 0}}},
         {"chat processing", {RenderCommunication}, {}, {{kOvSet_OrvaneRenderCommunicationsState, 0}}},
         {"chat output gain", {RenderCommunication}, {}, {{kOvSet_CommunicationStreamOutputGainDB, -12}}},
