@@ -46,9 +46,33 @@ OrvaneXPE2::CFilterDataSet& BaseDataSet(const CXPEClient& client)
                                                 u"fft_rev_spat_rev_stage/spat_dyn3D_section/Unit/Filter/IRBase");
 }
 
+using EmbeddedBases = std::array<std::shared_ptr<const OrvaneXPE2::AIR3DBase>, kEmbeddedBaseCount>;
+
+/// The embedded bases, inflated and parsed once for the process, when the first client is made: a stream that switches
+/// to one while it plays then has nothing to unpack in its audio call. Being immutable, they serve every stream. One
+/// that cannot be made is unpacked when it is installed, as a device's own base is.
+const EmbeddedBases& GetEmbeddedBases()
+{
+    static const EmbeddedBases bases = [] {
+        EmbeddedBases made;
+        for (std::int32_t id = 0; id < kEmbeddedBaseCount; ++id) {
+            Ignore(CatchOutOfMemory("CXPEClientRender::CXPEClientRender", [&] {
+                Common::AlignedVector<std::byte> bytes;
+                RETURN_IF_FAILED(UnpackEmbeddedDataSet(*GetEmbeddedBase(id), bytes));
+                return OrvaneXPE2::CIRSphericalBase::CreateFromBinBuffer(bytes, made[static_cast<std::size_t>(id)]);
+            }));
+        }
+        return made;
+    }();
+    return bases;
+}
+
 } // namespace
 
-CXPEClientRender::CXPEClientRender() : CXPEClient(kTraits) {}
+CXPEClientRender::CXPEClientRender() : CXPEClient(kTraits)
+{
+    static_cast<void>(GetEmbeddedBases());
+}
 
 void CXPEClientRender::CreateStageControllers()
 {
@@ -182,6 +206,13 @@ bool CXPEClientRender::HasBaseOf(AOrvaneSettingsBase& device) const
 
 Result CXPEClientRender::InstallEmbeddedBase(std::int32_t id)
 {
+    if (const auto& base = GetEmbeddedBases()[static_cast<std::size_t>(id)]) {
+        RETURN_IF_FAILED(RequireEngine("CXPEClientRender::Write3DDatabase"));
+        RETURN_IF_FAILED(BaseDataSet(*this).SetBase(base));
+        m_embeddedBase = id;
+        m_deviceBase = {};
+        return Result::Ok;
+    }
     Common::AlignedVector<std::byte> bytes;
     RETURN_IF_FAILED(UnpackEmbeddedDataSet(*GetEmbeddedBase(id), bytes));
     RETURN_IF_FAILED(Write3DDatabase(bytes));
