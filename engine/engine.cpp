@@ -372,7 +372,7 @@ void COrvaneXPE::Flush()
 Result COrvaneXPE::ReserveRoom(std::size_t spent, std::size_t formatting, std::size_t groundwork)
 {
     // The engine's own buffers may be replaced by a change too.
-    constexpr std::size_t kOwnBuffers = 4;
+    constexpr std::size_t kOwnBuffers = 6;
     return CatchOutOfMemory("OrvaneXPE2::COrvaneXPE::ReserveRoom", [&] {
         m_spentRoom += spent;
         m_spent.Reserve(m_spentRoom + kOwnBuffers);
@@ -384,26 +384,29 @@ Result COrvaneXPE::ReserveRoom(std::size_t spent, std::size_t formatting, std::s
 void COrvaneXPE::AddGroundwork(CSectionUnit& unit)
 {
     if (m_groundwork.empty())
-        m_groundworkFloats = m_groundworkDone = m_groundworkFrames = 0;
-    if (std::ranges::find(m_groundwork, &unit) != m_groundwork.end())
-        return;
-    m_groundwork.push_back(&unit); // within the room that the unit reserved
-    m_groundworkFloats += unit.Groundwork();
+        m_groundworkFrames = 0;
+    if (std::ranges::find(m_groundwork, &unit) == m_groundwork.end())
+        m_groundwork.push_back(&unit); // within the room that the unit reserved
 }
 
 bool COrvaneXPE::DoGroundwork(std::size_t frames)
 {
-    // Shared out over as much audio as a filter's steps, in floats, however much there is.
-    std::size_t due = SIZE_MAX;
+    // What is left is shared out over the audio that is left of as much as a filter's steps take, however much
+    // there is, and whatever a change since has added.
+    std::size_t share = SIZE_MAX;
     if (frames != SIZE_MAX) {
-        m_groundworkFrames += frames;
+        std::size_t left = 0;
+        for (const CSectionUnit* unit : m_groundwork)
+            left += unit->Groundwork();
         const auto budget =
             std::max<std::size_t>(1, static_cast<std::size_t>(kPreparationSec * m_layout->specs.uAudioFrequency));
-        due = m_groundworkFrames >= budget ? SIZE_MAX : (m_groundworkFloats * m_groundworkFrames + budget - 1) / budget;
+        const std::size_t framesLeft = budget > m_groundworkFrames ? budget - m_groundworkFrames : 0;
+        m_groundworkFrames += frames;
+        share = frames >= framesLeft ? SIZE_MAX : (left * frames + framesLeft - 1) / framesLeft;
     }
     std::erase_if(m_groundwork, [&](CSectionUnit* unit) {
-        if (due > m_groundworkDone)
-            m_groundworkDone += unit->DoGroundwork(due - m_groundworkDone);
+        const std::size_t done = unit->DoGroundwork(share);
+        share = share == SIZE_MAX ? share : share - done;
         return unit->Groundwork() == 0;
     });
     return !m_groundwork.empty();

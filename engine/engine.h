@@ -185,10 +185,8 @@ private:
 
     std::vector<CUnitFilter*> m_formatting;
     std::vector<CSectionUnit*> m_groundwork;
-    std::size_t m_groundworkFloats = 0; ///< since it was last empty
-    std::size_t m_groundworkDone = 0;
-    std::size_t m_groundworkFrames = 0;
-    bool m_takeoverRefused = false; ///< reported once; tried again after a read of settings
+    std::size_t m_groundworkFrames = 0; ///< of audio since it was last empty
+    bool m_takeoverRefused = false;     ///< reported once; tried again after a read of settings
     bool m_mayRetry = false;
     CSpentMemory m_spent;
     std::size_t m_spentRoom = 0;

@@ -283,15 +283,18 @@ Result CUnitFilter::InitAllocStreaming(std::uint32_t id, EFilterUse use, bool in
         return Result::Ok;
     }
 
-    // A response at another format than what plays has nothing to play beside.
+    // What it kept from before the stream was set up at another format has nothing to play beside: while audio runs,
+    // it returns as one that never had any.
     const AFilterFormatter& formatter = *dataSet.Descriptor().formatter;
-    inSteps = inSteps && (!m_current || m_current->job.specs == job.specs);
-    if (use == EFilterUse::Idle && (!inSteps || !m_current)) {
+    const bool isStale = m_current && m_current->job.specs != job.specs;
+    if (use == EFilterUse::Idle && (!inSteps || !m_current || isStale)) {
         // A unit out of use keeps ready only a response that replaces one it has, and only while audio runs.
         CancelFormatting();
         return Result::Ok;
     }
-    return inSteps ? PlanInSteps(job, formatter, use, layout) : PlanAtOnce(job, formatter, layout);
+    if (!inSteps)
+        return PlanAtOnce(job, formatter, layout);
+    return PlanInSteps(job, formatter, isStale ? EFilterUse::Entering : use, layout);
 }
 
 Result CUnitFilter::PlanAtOnce(const FormatJob& job, const AFilterFormatter& formatter, FilterLayout& layout)
@@ -392,14 +395,19 @@ void CUnitFilter::ReleaseOutgoing()
 void CUnitFilter::Settle(EOutcome outcome)
 {
     if (outcome == EOutcome::Applied && m_takeover == ETakeover::AtOnce) {
-        m_outgoing.reset();
-        m_current = m_next->TakeFilter();
-        m_next.reset();
+        // Given back in a call that reads settings, as a restart made ready may take over in an audio call.
+        Engine().Spend(std::move(m_outgoing), 0);
+        Engine().Spend(std::exchange(m_current, m_next->TakeFilter()), 0);
+        Engine().Spend(std::move(m_next), 0);
     } else if (outcome == EOutcome::Applied && m_takeover == ETakeover::Ready) {
         // Nothing is freed here, in what may be an audio call; the next block may still fade from what played.
         Engine().RemoveFormatting(*this);
         const std::uint64_t blocks = Engine().Clock().blocks;
-        Engine().Spend(std::exchange(m_outgoing, std::exchange(m_current, m_next->TakeFilter())), blocks + 1);
+        Engine().Spend(std::move(m_outgoing), blocks + 1);
+        m_outgoing = std::exchange(m_current, m_next->TakeFilter());
+        // Only one at the same format can be faded from.
+        if (m_outgoing && m_outgoing->job.specs != m_current->job.specs)
+            Engine().Spend(std::move(m_outgoing), blocks);
         Engine().Spend(std::move(m_next), blocks);
     } else if (outcome == EOutcome::Refused && m_replacedNext) {
         Engine().Spend(std::exchange(m_next, std::move(m_replacedNext)), 0);
