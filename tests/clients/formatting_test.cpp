@@ -206,6 +206,7 @@ struct Change {
     StreamSpec spec;
     Settings opened, changed;
     std::u16string_view filter;
+    std::uint32_t relockedRate = 0; ///< if any, the stream is set up anew at it with its reverberation off
 };
 
 const Change kChanges[] = {
@@ -214,7 +215,22 @@ const Change kChanges[] = {
     {"device base", {.input = k71}, kSurround + Base(0), Base(2), kBase},
     {"reverberation in room 4", {}, Settings{{kOvSet_ReverbState, 0}} + Room(0), kReverb + Room(4), kLeftRoom},
     {"surround", {}, {{kOvSet_HpVirtualSurroundState, 0}}, kSurround, kBase},
+    {"reverberation back at another rate", {}, kReverb + Room(4), kReverb, kLeftRoom, 96000},
 };
+
+/// Plays the stream as it was opened, and sets it up anew if the change asks.
+void Begin(CTestStream& stream, const Change& change, std::size_t periodMs = 10)
+{
+    Play(stream, 20, periodMs);
+    if (change.relockedRate == 0)
+        return;
+    stream.Change({{kOvSet_ReverbState, 0}});
+    Play(stream, 20, periodMs);
+    StreamSpec spec = stream.Spec();
+    spec.rate = change.relockedRate;
+    stream.Lock(spec);
+    Play(stream, 20, periodMs);
+}
 
 constexpr std::size_t kCallsPerRead = 6;
 
@@ -223,7 +239,7 @@ TEST_F(Formatting, WhileAChangeLandsOnlyTheCallsThatReadSettingsTouchTheHeap)
     for (const Change& each : kChanges) {
         SCOPED_TRACE(each.name);
         CTestStream stream(each.spec, each.opened);
-        Play(stream, 20);
+        Begin(stream, each);
         const OrvaneXPE2::FormattedFilter* before = Filter(stream, each.filter).Streaming();
 
         const std::size_t frames = stream.Spec().rate / 100;
@@ -267,7 +283,7 @@ TEST_F(Formatting, WhileAChangeLandsOnlyTheCallsThatReadSettingsTouchTheHeap)
 std::size_t LandingFrames(const Change& change, std::size_t periodMs, bool emptyCalls)
 {
     CTestStream stream(change.spec, change.opened);
-    Play(stream, 20, periodMs);
+    Begin(stream, change, periodMs);
     const OrvaneXPE2::FormattedFilter* before = Filter(stream, change.filter).Streaming();
 
     const std::size_t frames = stream.Spec().rate * periodMs / 1000;
@@ -298,7 +314,7 @@ TEST_F(Formatting, AChangeLandsWithinATenthOfASecondOfAudioSpreadOverTheCallsTha
             SCOPED_TRACE(testing::Message() << each.name << ", " << periodMs << " ms");
             const std::size_t landing = LandingFrames(each, periodMs, false);
             EXPECT_GT(landing, 0U);
-            EXPECT_LE(landing, 48000U / 10);
+            EXPECT_LE(landing, (each.relockedRate != 0 ? each.relockedRate : each.spec.rate) / 10);
             EXPECT_EQ(LandingFrames(each, periodMs, true), landing);
         }
     }
