@@ -251,7 +251,7 @@ Result COrvaneXPE::ApplyLayout(bool restarts)
     // Nothing fails from here on.
     Settle(EOutcome::Applied);
     if (!m_hasRun) // no audio call can be in this
-        ReleaseSpent(UINT64_MAX);
+        m_spent.Release(UINT64_MAX);
     m_runningStages = m_chainedStages;
     m_tables.Retain(needs.tables);
     m_chainOutputs = m_fifo.Current()->InputTable();
@@ -474,13 +474,8 @@ void COrvaneXPE::TakeOver()
 
 void COrvaneXPE::AfterSettingsRead()
 {
-    ReleaseSpent(m_clock.blocks);
+    m_spent.Release(m_clock.blocks);
     m_mayRetry = true;
-}
-
-void COrvaneXPE::ReleaseSpent(std::uint64_t blocks)
-{
-    m_spent.Release(blocks);
 }
 
 void COrvaneXPE::Process(const float* input, std::size_t frames, float* output)

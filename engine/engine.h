@@ -161,7 +161,6 @@ private:
     Result ApplyLayout(bool restarts = false);
     Result PrepareLayout(SharedNeeds& needs, LayoutPass pass);
     void TakeOver();
-    void ReleaseSpent(std::uint64_t blocks);
     /// Silences what `frames` more of audio are due; gives whether any is left.
     bool DoGroundwork(std::size_t frames);
     void Abandon();
