@@ -135,16 +135,19 @@ Result CXPEClient::UpdateDevice()
     RETURN_IF_FAILED(RequireEngine(kContext));
     return CatchOutOfMemory(kContext, [this] {
         const GUID id = ChooseDevice();
-        AOrvaneSettingsBaseDevice* device = nullptr;
-        const bool isFound = m_deviceManager && !Failed(m_deviceManager->FindDevice(id, device));
-        return FollowDevice(id, isFound ? device : nullptr);
+        return FollowDevice(id, FindDevice(id));
     });
 }
 
 AOrvaneSettingsBaseDevice* CXPEClient::FindDevice()
 {
+    return FindDevice(ChooseDevice());
+}
+
+AOrvaneSettingsBaseDevice* CXPEClient::FindDevice(const GUID& id) const
+{
     AOrvaneSettingsBaseDevice* device = nullptr;
-    return m_deviceManager && !Failed(m_deviceManager->FindDevice(ChooseDevice(), device)) ? device : nullptr;
+    return m_deviceManager && !Failed(m_deviceManager->FindDevice(id, device)) ? device : nullptr;
 }
 
 Result CXPEClient::FollowDevice(const GUID& id, AOrvaneSettingsBaseDevice* device)

@@ -150,6 +150,7 @@ private:
     Result SetControllersNeutral();
     Result SetUpEngine();
     GUID ChooseDevice();
+    AOrvaneSettingsBaseDevice* FindDevice(const GUID& id) const;
     void TakeModifiedSettings();
 
     /// Gives whether the update may go on to another setting.
