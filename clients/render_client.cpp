@@ -46,6 +46,23 @@ OrvaneXPE2::CFilterDataSet& BaseDataSet(const CXPEClient& client)
                                                 u"fft_rev_spat_rev_stage/spat_dyn3D_section/Unit/Filter/IRBase");
 }
 
+/// What a device's settings choose for virtual surround: a base of its own, or an embedded one.
+struct BaseChoice {
+    bool isOwn = false;
+    std::vector<std::byte> bytes; ///< of its own
+    std::int32_t id = 0;          ///< of an embedded one, as stored
+    Result read = Result::Ok;     ///< of the one chosen
+};
+
+BaseChoice ReadBaseChoice(AOrvaneSettingsBase& device)
+{
+    BaseChoice choice;
+    Ignore(device.ReadSetting(kOvSet_UseDevice3DDatabaseFilter, choice.isOwn));
+    choice.read = choice.isOwn ? device.ReadSetting(kOvSet_Device3DDatabaseFilter, choice.bytes)
+                               : device.ReadSetting(kOvSet_Device3DDatabaseId, choice.id);
+    return choice;
+}
+
 using EmbeddedBases = std::array<std::shared_ptr<const OrvaneXPE2::AIR3DBase>, kEmbeddedBaseCount>;
 
 /// The embedded bases, inflated and parsed once for the process, when the first client is made: a stream that switches
@@ -160,20 +177,17 @@ Result CXPEClientRender::InstallBaseOf(AOrvaneSettingsBase& device)
          {kOvSet_Device3DDatabaseId, kOvSet_UseDevice3DDatabaseFilter, kOvSet_Device3DDatabaseFilter})
         Settings().Consume(id);
 
-    bool hasOwnBase = false;
-    Ignore(device.ReadSetting(kOvSet_UseDevice3DDatabaseFilter, hasOwnBase));
-    if (hasOwnBase) {
-        std::vector<std::byte> bytes;
-        RETURN_IF_FAILED(device.ReadSetting(kOvSet_Device3DDatabaseFilter, bytes));
-        if (!bytes.empty() && bytes == m_deviceBase)
+    BaseChoice choice = ReadBaseChoice(device);
+    RETURN_IF_FAILED(choice.read);
+    if (choice.isOwn) {
+        if (!choice.bytes.empty() && choice.bytes == m_deviceBase)
             return ResetEngine(); // as installing it would
-        RETURN_IF_FAILED(Write3DDatabase(bytes));
-        m_deviceBase = std::move(bytes);
+        RETURN_IF_FAILED(Write3DDatabase(choice.bytes));
+        m_deviceBase = std::move(choice.bytes);
         return Result::Ok;
     }
 
-    std::int32_t id = 0;
-    RETURN_IF_FAILED(device.ReadSetting(kOvSet_Device3DDatabaseId, id));
+    std::int32_t id = choice.id;
     if (!GetEmbeddedBase(id)) {
         Ignore(ReportError("OrvaneSettings::Bin3DBaseDatabase::Long2EBin3DBaseId", Result::OutOfBounds,
                            u"Bin3DBase Id: %l not in [0,%d]", id, kEmbeddedBaseCount - 1));
@@ -192,16 +206,10 @@ Result CXPEClientRender::RefreshBase()
 
 bool CXPEClientRender::HasBaseOf(AOrvaneSettingsBase& device) const
 {
-    bool hasOwnBase = false;
-    Ignore(device.ReadSetting(kOvSet_UseDevice3DDatabaseFilter, hasOwnBase));
-    if (hasOwnBase) {
-        std::vector<std::byte> bytes;
-        return !Failed(device.ReadSetting(kOvSet_Device3DDatabaseFilter, bytes)) && !bytes.empty() &&
-               bytes == m_deviceBase;
-    }
-    std::int32_t id = 0;
-    Ignore(device.ReadSetting(kOvSet_Device3DDatabaseId, id));
-    return id == m_embeddedBase || (!GetEmbeddedBase(id) && m_embeddedBase == 0);
+    const BaseChoice choice = ReadBaseChoice(device);
+    if (choice.isOwn)
+        return !Failed(choice.read) && !choice.bytes.empty() && choice.bytes == m_deviceBase;
+    return choice.id == m_embeddedBase || (!GetEmbeddedBase(choice.id) && m_embeddedBase == 0);
 }
 
 Result CXPEClientRender::InstallEmbeddedBase(std::int32_t id)
