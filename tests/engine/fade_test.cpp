@@ -99,8 +99,7 @@ std::vector<FadeCase> FadeCases()
 Channels RunSwitching(const CTestEngine& engine, const Channels& input,
                       const std::function<Result(const CTestEngine&)>* change)
 {
-    Channels output(input.size());
-    for (std::size_t block = 0; block < kBlocks; ++block) {
+    return engine.RunInPieces(input, kBlock, [&](std::size_t block) {
         if (change && block == kChange) {
             EXPECT_OK((*change)(engine));
         }
@@ -108,14 +107,7 @@ Channels RunSwitching(const CTestEngine& engine, const Channels& input,
         if (change && block == kChange + 3) {
             EXPECT_OK(engine->Reconfigure([] { return Result::Ok; }));
         }
-        Channels piece;
-        for (const Signal& channel : input)
-            piece.emplace_back(&channel[block * kBlock], &channel[block * kBlock] + kBlock);
-        piece = engine.Run(piece);
-        for (std::size_t channel = 0; channel < input.size(); ++channel)
-            output[channel].insert(output[channel].end(), piece[channel].begin(), piece[channel].end());
-    }
-    return output;
+    });
 }
 
 TEST(Fades, ASwitchCrossFadesWithinABlockFromTheOldToTheNew)

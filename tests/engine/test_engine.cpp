@@ -79,4 +79,20 @@ Channels CTestEngine::Run(const Channels& input) const
     return Deinterleaved(output, outputChannels);
 }
 
+Channels CTestEngine::RunInPieces(const Channels& input, std::size_t frames,
+                                  const std::function<void(std::size_t piece)>& beforeEach) const
+{
+    Channels output(input.size());
+    for (std::size_t piece = 0; piece * frames < input[0].size(); ++piece) {
+        beforeEach(piece);
+        Channels part;
+        for (const Signal& channel : input)
+            part.emplace_back(&channel[piece * frames], &channel[piece * frames] + frames);
+        part = Run(part);
+        for (std::size_t channel = 0; channel < input.size(); ++channel)
+            output[channel].insert(output[channel].end(), part[channel].begin(), part[channel].end());
+    }
+    return output;
+}
+
 } // namespace Testing

@@ -5,6 +5,8 @@
 #include "tests/support/log_capture.h"
 #include "tests/support/signals.h"
 
+#include <functional>
+
 namespace Testing {
 
 struct StreamFormat {
@@ -57,6 +59,10 @@ public:
     /// takes over first, as if enough calls had gone by. Fails the test if processing uses the heap, or the engine
     /// was not set up.
     Channels Run(const Channels& input) const;
+
+    /// The same `frames` at a time, with `beforeEach` called with the index of each piece before it runs.
+    Channels RunInPieces(const Channels& input, std::size_t frames,
+                         const std::function<void(std::size_t piece)>& beforeEach) const;
 
 private:
     Result SetUp(OrvaneXPE2::CDeclaratorBuilder& graph, const StreamFormat& format, void* host);

@@ -35,6 +35,19 @@ CDeclaratorBuilder FirGraph(std::span<const DataSet> sets, EProcessorKind forwar
     return AddUnit(graph, u"inverse", InverseOf(forward));
 }
 
+/// A FIR unit with `taps`, and one of a single tap beside it, on the same spectra: two units with responses of their
+/// own in one change.
+CDeclaratorBuilder FirBesideAnother(const FirDataHeader& taps)
+{
+    static constexpr float kOne = 1;
+    static constexpr FirDataHeader kOneTap{1, &kOne};
+    CDeclaratorBuilder graph(u"graph");
+    AddUnit(graph, u"forward", ForwardOverlapSave);
+    AddUnit(graph, u"unit", FIR).Filter(u"filter", ANY_INPUT, COPY_INPUT).DataSet(u"taps", 0, 48000, &taps);
+    AddUnit(graph, u"other", FIR).Filter(u"filter", ANY_INPUT, COPY_INPUT).DataSet(u"taps", 0, 48000, &kOneTap);
+    return AddUnit(graph, u"inverse", InverseOverlapSave);
+}
+
 TEST(Fft, EveryFramingGivesItsInputBack)
 {
     const std::pair<EProcessorKind, std::size_t> blocksOfDelay[] = {
@@ -210,13 +223,8 @@ TEST(Fir, ARefusedTakeoverIsTriedAgainAfterTheNextReadOfSettingsWhileThePrevious
     constexpr std::size_t kCall = 10 * kBlock, kCallsPerRead = 6;
     const Signal input = Noise(40 * kCall, 1);
     const Signal before = Noise(20 * kBlock, 2, 0.05f), after = Noise(2 * kBlock - 3, 3, 0.05f);
-    const float one = 1;
-    const FirDataHeader beforeHeader{before.size(), before.data()}, oneHeader{1, &one};
-    CDeclaratorBuilder graph(u"graph");
-    AddUnit(graph, u"forward", ForwardOverlapSave);
-    AddUnit(graph, u"unit", FIR).Filter(u"filter", ANY_INPUT, COPY_INPUT).DataSet(u"taps", 0, 48000, &beforeHeader);
-    AddUnit(graph, u"other", FIR).Filter(u"filter", ANY_INPUT, COPY_INPUT).DataSet(u"taps", 0, 48000, &oneHeader);
-    const CTestEngine engine(AddUnit(graph, u"inverse", InverseOverlapSave), kMono);
+    const FirDataHeader beforeHeader{before.size(), before.data()};
+    const CTestEngine engine(FirBesideAnother(beforeHeader), kMono);
     auto& other = engine.Find<CXPEStage>(u"other");
 
     CLogCapture log;
@@ -375,13 +383,8 @@ TEST(Fir, AChangeRefusedAfterItsResponseWasSetGoingLetsTheOneOnItsWayLandWithout
     const Signal before = Noise(20 * kBlock, 2, 0.05f), after = Noise(60 * kBlock - 3, 3, 0.05f),
                  refused = Noise(40 * kBlock - 5, 4, 0.05f);
     const Signal old = Delayed(Convolved(input, before), kBlock), own = Delayed(Convolved(input, after), kBlock);
-    const float one = 1;
-    const FirDataHeader beforeHeader{before.size(), before.data()}, oneHeader{1, &one};
-    CDeclaratorBuilder graph(u"graph");
-    AddUnit(graph, u"forward", ForwardOverlapSave);
-    AddUnit(graph, u"unit", FIR).Filter(u"filter", ANY_INPUT, COPY_INPUT).DataSet(u"taps", 0, 48000, &beforeHeader);
-    AddUnit(graph, u"other", FIR).Filter(u"filter", ANY_INPUT, COPY_INPUT).DataSet(u"taps", 0, 48000, &oneHeader);
-    AddUnit(graph, u"inverse", InverseOverlapSave);
+    const FirDataHeader beforeHeader{before.size(), before.data()};
+    CDeclaratorBuilder graph = FirBesideAnother(beforeHeader);
 
     for (const bool heapComesBack : {true, false}) {
         std::size_t failAt = 0;

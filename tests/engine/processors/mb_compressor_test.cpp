@@ -70,18 +70,10 @@ std::vector<Samples> Model(const Channels& input, const UserSettings& settings, 
 template <class Change>
 Channels RunChanging(const CTestEngine& engine, const Channels& input, Change change)
 {
-    Channels output(input.size());
-    for (std::size_t block = 0; block * kBlock < input[0].size(); ++block) {
+    return engine.RunInPieces(input, kBlock, [&](std::size_t block) {
         if (block > 0)
             change(block - 1);
-        Channels piece;
-        for (const Signal& channel : input)
-            piece.emplace_back(&channel[block * kBlock], &channel[block * kBlock] + kBlock);
-        piece = engine.Run(piece);
-        for (std::size_t channel = 0; channel < input.size(); ++channel)
-            output[channel].insert(output[channel].end(), piece[channel].begin(), piece[channel].end());
-    }
-    return output;
+    });
 }
 
 TEST(MBCompressor, FollowsItsModelThroughRewritesAndABypass)
