@@ -244,7 +244,7 @@ Result COrvaneXPE::ApplyLayout(bool restarts)
     RETURN_IF_FAILED(PrepareLayout(needs, {.restarts = restarts, .inSteps = m_hasRun && isSameFormat}));
 
     // A unit that returns to use waits for its response, and with it the rest of the change: what played goes on.
-    m_held = needs.waitsForFilters;
+    m_held = needs.waits;
     if (m_held)
         return Result::Ok;
 
@@ -287,7 +287,7 @@ Result COrvaneXPE::PrepareLayout(SharedNeeds& needs, LayoutPass pass)
     // Memory that is not silent yet holds the change back, unless it may take its time.
     if (!pass.inSteps)
         DoGroundwork(SIZE_MAX);
-    needs.waitsForFilters = needs.waitsForFilters || DoGroundwork(0);
+    needs.waits = needs.waits || DoGroundwork(0);
 
     RETURN_IF_FAILED(m_tables.Provide(needs.tables));
     RETURN_IF_FAILED(m_workBuffer.Request(needs.workFloats));

@@ -157,7 +157,7 @@ Result CSectionUnit::Prepare(SharedNeeds& needs, LayoutPass pass)
         const EFilterUse use = IsRunning() ? EFilterUse::Running : EFilterUse::Entering;
         RETURN_IF_FAILED(Filter()->InitAllocStreaming(m_section.GetDataSetId(), use, pass.inSteps, filter));
         layout.blocks = filter.blocks;
-        needs.waitsForFilters = needs.waitsForFilters || filter.waits;
+        needs.waits = needs.waits || filter.waits;
     }
 
     RETURN_IF_FAILED(processor.ValidateSpecs(layout));

@@ -15,9 +15,9 @@ class CStageSection;
 struct SharedNeeds {
     TableNeeds tables;
     std::size_t workFloats = 0;
-    std::size_t fadeFloats = 0;   ///< for the sides of a fade
-    std::size_t viewFloats = 0;   ///< for the stages' views without the units that fade out
-    bool waitsForFilters = false; ///< a unit that returns to use needs a response that is on its way
+    std::size_t fadeFloats = 0; ///< for the sides of a fade
+    std::size_t viewFloats = 0; ///< for the stages' views without the units that fade out
+    bool waits = false; ///< for a response on its way to a unit that returns to use, or for memory to be silenced
 };
 
 /// How a layout is applied.
