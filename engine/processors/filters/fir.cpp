@@ -79,9 +79,17 @@ class CProcessor final : public ASignalBlockProcessorT<ProcessorTraitsT<kPropert
 
     void Reset(const Context& context) const override
     {
-        for (std::size_t block = 0; block < context.Layout().blocks; ++block)
-            context.UnitData().partitions[block] = context.Filter().Partition(block).data();
-        context.UnitData().Restart();
+        // What was worked out ahead still holds where the filter and the history are the ones it was worked out with:
+        // a layout applied for a change elsewhere in the chain would otherwise cost several blocks of work at once.
+        UnitInstanceData& state = context.UnitData();
+        bool isSameFilter = true;
+        for (std::size_t block = 0; block < context.Layout().blocks; ++block) {
+            const float* partition = context.Filter().Partition(block).data();
+            isSameFilter = isSameFilter && state.partitions[block] == partition;
+            state.partitions[block] = partition;
+        }
+        if (!isSameFilter)
+            state.Restart();
     }
 
     void Process(const Context& context) const override

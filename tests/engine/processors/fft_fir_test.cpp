@@ -149,38 +149,45 @@ TEST(Fir, ANewResponseIsMadeReadyBesideTheOldOneWhichPlaysOnWholeUntilItTakesOve
     // Calls of ten blocks, as an audio engine's periods, with the filters' steps between them.
     constexpr std::size_t kCall = 10 * kBlock;
     const Signal input = Noise(40 * kCall, 1);
-    const Signal before = Noise(20 * kBlock, 2, 0.05f), after = Noise(60 * kBlock - 3, 3, 0.05f);
-    const DataSet sets[] = {{0, 48000, {before.size(), before.data()}}};
-    const CTestEngine engine(FirGraph(sets), kMono);
-    Signal output(input.size());
-    const auto play = [&](std::size_t call) {
-        const CHeapProbe heap;
-        engine->FormatFilters(kCall);
-        engine->Process(input.data() + call * kCall, kCall, output.data() + call * kCall);
-        EXPECT_EQ(heap.Calls(), 0u) << call;
-    };
+    const Signal after = Noise(60 * kBlock - 3, 3, 0.05f);
+    // A shorter response, and one as long, which keeps the unit's memory and what it has worked out ahead from it.
+    for (const std::size_t beforeTaps : {20 * kBlock, after.size()}) {
+        SCOPED_TRACE(beforeTaps);
+        const Signal before = Noise(beforeTaps, 2, 0.05f);
+        const DataSet sets[] = {{0, 48000, {before.size(), before.data()}}};
+        const CTestEngine engine(FirGraph(sets), kMono);
+        Signal output(input.size());
+        const auto play = [&](std::size_t call) {
+            const CHeapProbe heap;
+            engine->FormatFilters(kCall);
+            engine->Process(input.data() + call * kCall, kCall, output.data() + call * kCall);
+            EXPECT_EQ(heap.Calls(), 0u) << call;
+        };
 
-    constexpr std::size_t kChange = 10;
-    for (std::size_t call = 0; call < kChange; ++call)
-        play(call);
-    ASSERT_OK(engine.Find<CFilterDataSet>(u"unit/unit/unit/filter/taps").SetTaps({after.begin(), after.end()}));
-    std::size_t call = kChange;
-    while (engine->IsFormatting())
-        play(call++);
-    // Spread over the audio, and landed within a tenth of a second of it.
-    EXPECT_GT(call, kChange + 1);
-    EXPECT_LE((call - kChange - 1) * kCall, 48000 / 10);
-    for (std::size_t rest = call; rest * kCall < input.size(); ++rest)
-        play(rest);
+        constexpr std::size_t kChange = 10;
+        for (std::size_t call = 0; call < kChange; ++call)
+            play(call);
+        ASSERT_OK(engine.Find<CFilterDataSet>(u"unit/unit/unit/filter/taps").SetTaps({after.begin(), after.end()}));
+        std::size_t call = kChange;
+        while (engine->IsFormatting())
+            play(call++);
+        // Spread over the audio, and landed within a tenth of a second of it.
+        EXPECT_GT(call, kChange + 1);
+        EXPECT_LE((call - kChange - 1) * kCall, 48000 / 10);
+        for (std::size_t rest = call; rest * kCall < input.size(); ++rest)
+            play(rest);
 
-    // Up to the call in which it takes over, the old response plays, whole.
-    const std::size_t takeover = (call - 1) * kCall;
-    const Signal old = Delayed(Convolved(input, before), kBlock), own = Delayed(Convolved(input, after), kBlock);
-    EXPECT_LT(ErrorDb(std::span(output).first(takeover), std::span(old).first(takeover)), -100);
-    // Once the history that it needs has come in, it is as if it had always been there.
-    const std::size_t settled = takeover + after.size() + 2 * kBlock;
-    EXPECT_LT(ErrorDb(std::span(output).subspan(settled), std::span(own).subspan(settled, input.size() - settled)),
-              -100);
+        // Up to the call in which it takes over, the old response plays, whole.
+        const std::size_t takeover = (call - 1) * kCall;
+        const Signal old = Delayed(Convolved(input, before), kBlock), own = Delayed(Convolved(input, after), kBlock);
+        EXPECT_LT(ErrorDb(std::span(output).first(takeover), std::span(old).first(takeover)), -100);
+        // Once the history that it needs has come in, it is as if it had always been there: after the block of the
+        // cross-fade, where the old one kept as much.
+        const std::size_t settled = takeover + (before.size() < after.size() ? after.size() : 0) + 2 * kBlock;
+        EXPECT_LT(
+            ErrorDb(std::span(output).subspan(settled), std::span(own).subspan(settled, input.size() - settled)),
+            -100);
+    }
 }
 
 /// Packed taps whose data is damaged from `damagedAt` on: reading that far fails, and says so.
