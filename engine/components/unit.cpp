@@ -386,11 +386,13 @@ void CSectionUnit::ProcessBlock()
 
 bool CSectionUnit::TakesOver()
 {
-    // A kind of partitioned filters gives the outgoing filter's output; a kind of bases cross-fades its own filters.
-    const FormattedFilter* outgoing =
-        Filter() && Processor().Properties().filterData == EFilterData::Partitions && m_outputsSpectra
-            ? Filter()->Outgoing()
-            : nullptr;
+    // A kind of partitioned filters gives the outgoing filter's output; a kind of bases cross-fades its own filters,
+    // and has no use for the one that played before.
+    const bool usesOutgoing =
+        Filter() && Processor().Properties().filterData == EFilterData::Partitions && m_outputsSpectra;
+    if (!usesOutgoing && Filter() && Filter()->Outgoing())
+        Filter()->ReleaseOutgoing();
+    const FormattedFilter* outgoing = usesOutgoing ? Filter()->Outgoing() : nullptr;
     if (!outgoing && m_fade.Outgoing().source == CUnitFade::ESource::OutgoingFilter)
         m_fade.DropOutgoing();
     return outgoing && !std::exchange(m_hadOutgoingFilter, true);

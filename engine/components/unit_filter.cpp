@@ -324,6 +324,7 @@ Result CUnitFilter::PlanInSteps(const FormatJob& job, const AFilterFormatter& fo
     const CFormatting::EState state = m_next->State();
     if (state == CFormatting::EState::Ready) {
         m_takeover = ETakeover::Ready;
+        m_isHeard = use == EFilterUse::Running;
         layout.blocks = m_next->Filter().blocks;
         return Result::Ok;
     }
@@ -405,8 +406,8 @@ void CUnitFilter::Settle(EOutcome outcome)
         const std::uint64_t blocks = Engine().Clock().blocks;
         Engine().Spend(std::move(m_outgoing), blocks + 1);
         m_outgoing = std::exchange(m_current, m_next->TakeFilter());
-        // Only one at the same format can be faded from.
-        if (m_outgoing && m_outgoing->job.specs != m_current->job.specs)
+        // Only one that is heard, at the same format, can be faded from.
+        if (m_outgoing && (!m_isHeard || m_outgoing->job.specs != m_current->job.specs))
             Engine().Spend(std::move(m_outgoing), blocks);
         Engine().Spend(std::move(m_next), blocks);
     } else if (outcome == EOutcome::Refused && m_replacedNext) {

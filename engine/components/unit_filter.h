@@ -121,6 +121,7 @@ private:
     std::unique_ptr<CFormatting> m_next;
     std::unique_ptr<CFormatting> m_replacedNext; ///< by the change in hand, which may yet be refused
     ETakeover m_takeover = ETakeover::None;      ///< how `m_next` replaces `m_current` if the change in hand is applied
+    bool m_isHeard = false;                      ///< whether what `m_next` replaces plays
     bool m_announces = false;                    ///< ready, and to take over the next time that steps are taken
 };
 

@@ -278,6 +278,36 @@ TEST_F(Formatting, WhileAChangeLandsOnlyTheCallsThatReadSettingsTouchTheHeap)
     }
 }
 
+TEST_F(Formatting, WhatAChangeReplacesIsGivenBackWhetherItsUnitPlaysOrNot)
+{
+    const struct {
+        const char* name;
+        StreamSpec spec;
+        Settings opened, switched, there, back;
+        bool onDevice;
+    } cases[] = {
+        {"room, heard", {}, kReverb + Room(2), {}, Room(5), Room(2), false},
+        {"room, out of use", {}, kReverb + Room(2), {{kOvSet_ReverbState, 0}}, Room(5), Room(2), false},
+        {"device base", {.input = k71}, kSurround + Base(0), {}, Base(2), Base(0), true},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.name);
+        CTestStream stream(each.spec, each.opened);
+        Play(stream, 20);
+        if (!each.switched.empty())
+            ChangeWhilePlaying(stream, each.switched);
+        Play(stream, 3 * kCallsPerRead);
+        const std::size_t atRest = LiveHeapBlocks();
+        for (const Settings* change : {&each.there, &each.back}) {
+            if (each.onDevice)
+                stream.WriteToDevice(*change);
+            ChangeWhilePlaying(stream, *change);
+            Play(stream, 3 * kCallsPerRead);
+        }
+        EXPECT_EQ(LiveHeapBlocks(), atRest);
+    }
+}
+
 /// The audio that a change takes to land: from the start of the call that reads it to that in which it takes over, in
 /// calls of `periodMs`. With `emptyCalls`, a call without frames comes before each.
 std::size_t LandingFrames(const Change& change, std::size_t periodMs, bool emptyCalls)
