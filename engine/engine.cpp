@@ -409,7 +409,7 @@ bool COrvaneXPE::DoGroundwork(std::size_t frames)
         share = share == SIZE_MAX ? share : share - done;
         return unit->Groundwork() == 0;
     });
-    return !m_groundwork.empty();
+    return std::ranges::any_of(m_groundwork, &CSectionUnit::HoldsChange);
 }
 
 void COrvaneXPE::AddFormatting(CUnitFilter& filter, bool isNewChange)
@@ -433,7 +433,8 @@ void COrvaneXPE::FormatFilters(std::size_t frames)
     // This is an audio call, even just after a restart: what takes over in it leaves the heap alone.
     m_hasRun = true;
     // What waited for its memory alone goes on once that is silent.
-    bool isSettled = !m_groundwork.empty() && !DoGroundwork(frames) && m_held;
+    const bool wasHeld = std::ranges::any_of(m_groundwork, &CSectionUnit::HoldsChange);
+    bool isSettled = !DoGroundwork(frames) && wasHeld && m_held;
     bool isWaiting = false;
     for (std::size_t index = 0; index < m_formatting.size();) {
         const EFormatting state = m_formatting[index]->FormatSome(frames);

@@ -161,7 +161,7 @@ private:
     Result ApplyLayout(bool restarts = false);
     Result PrepareLayout(SharedNeeds& needs, LayoutPass pass);
     void TakeOver();
-    /// Silences what `frames` more of audio are due; gives whether any is left.
+    /// Silences what `frames` more of audio are due; gives whether any that a change waits for is left.
     bool DoGroundwork(std::size_t frames);
     void Abandon();
     void Settle(EOutcome outcome) override;

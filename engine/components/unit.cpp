@@ -182,13 +182,18 @@ Result CSectionUnit::Prepare(SharedNeeds& needs, LayoutPass pass)
         RETURN_IF_FAILED(m_memory.Stage(processor, layout, m_memory.Current(), untouched));
     // Without room for it, the takeover makes the memory itself.
     Ignore(PrepareSuccessor(layout, filter.nextBlocks, pass, needs));
+    TakeUpGroundwork();
+    return Result::Ok;
+}
+
+void CSectionUnit::TakeUpGroundwork()
+{
     // A few pages cost less than the wait.
     constexpr std::size_t kLittleGroundwork = 32 * 1024;
     if (Groundwork() <= kLittleGroundwork)
         DoGroundwork(kLittleGroundwork);
     else
         Engine().AddGroundwork(*this);
-    return Result::Ok;
 }
 
 Result CSectionUnit::PrepareSuccessor(const SBPLayout& layout, std::size_t blocks, LayoutPass pass, SharedNeeds& needs)
@@ -222,14 +227,33 @@ void CSectionUnit::ReplaceSuccessor()
     m_replacedSuccessorOf = m_successorOf;
 }
 
+UnitMemory* CSectionUnit::Retired() const
+{
+    UnitMemory* const current = m_memory.Current();
+    return current && current->IsRetired() ? current : nullptr;
+}
+
 std::size_t CSectionUnit::Groundwork() const
 {
-    return (m_memory.Staged() ? m_memory.Staged()->Untouched() : 0) + (m_successor ? m_successor->Untouched() : 0);
+    const UnitMemory* retired = Retired();
+    return (retired ? retired->Untouched() : 0) + (m_memory.Staged() ? m_memory.Staged()->Untouched() : 0) +
+           (m_successor ? m_successor->Untouched() : 0);
+}
+
+bool CSectionUnit::HoldsChange() const
+{
+    // Memory staged for a return takes over the rings of the retired memory.
+    const UnitMemory* retired = m_memory.Staged() ? Retired() : nullptr;
+    return (retired && retired->Untouched() > 0) || (m_memory.Staged() && m_memory.Staged()->Untouched() > 0) ||
+           (m_successor && m_successor->Untouched() > 0);
 }
 
 std::size_t CSectionUnit::DoGroundwork(std::size_t floats)
 {
-    std::size_t done = m_memory.Staged() ? m_memory.Staged()->ZeroSome(floats) : 0;
+    UnitMemory* const retired = Retired();
+    std::size_t done = retired ? retired->ZeroSome(floats) : 0;
+    if (m_memory.Staged())
+        done += m_memory.Staged()->ZeroSome(floats - done);
     if (m_successor)
         done += m_successor->ZeroSome(floats - done);
     return done;
@@ -249,6 +273,7 @@ void CSectionUnit::Settle(EOutcome outcome)
         // A restart passes nothing on, as if the unit returned to use; and no gain waits for audio in flight.
         if (m_restarts && m_memory.Current()) {
             m_memory.Current()->Retire();
+            m_memory.Current()->Clear(); // a restart may take its time
             std::ranges::fill(m_recentGains, std::numeric_limits<float>::infinity());
         }
         // One that comes into use while the stream plays rises from silence, unless its stage fades it in; at a
@@ -270,8 +295,10 @@ void CSectionUnit::Settle(EOutcome outcome)
         Engine().Spend(std::move(m_successor), 0);
     AXPEComponent::Settle(outcome);
 
-    if (outcome == EOutcome::Applied && m_routedInputs == 0 && IsRunning())
+    if (outcome == EOutcome::Applied && m_routedInputs == 0 && IsRunning()) {
         m_memory.Current()->Retire();
+        TakeUpGroundwork();
+    }
 }
 
 void CSectionUnit::Connect(const StageConnections& connections)

@@ -91,13 +91,19 @@ public:
     void PrepareIdle(LayoutPass pass);
 
     /// Memory that a change made for it while audio runs is left untouched, to be silenced a share at a time
-    /// before the change takes effect: first touching megabytes would make an audio call late.
+    /// before the change takes effect: first touching megabytes would make an audio call late. So is the retired
+    /// memory of a unit out of use, meanwhile.
     std::size_t Groundwork() const;
+    /// Whether a change waits for the groundwork: one that retired memory has left waits only for a return.
+    bool HoldsChange() const;
     std::size_t DoGroundwork(std::size_t floats);
     void Connect(const StageConnections& connections);
     void ProcessBlock();
 
 private:
+    UnitMemory* Retired() const;
+    /// Does a little groundwork at once, and leaves the rest to the engine.
+    void TakeUpGroundwork();
     bool IsRunning() const { return m_memory.Current() && !m_memory.Current()->IsRetired(); }
     const ASignalBlockProcessor& Processor() const;
     CUnitFilter* Filter() const { return static_cast<CUnitFilter*>(GetChild(0)); }

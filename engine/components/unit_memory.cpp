@@ -72,7 +72,8 @@ void UnitMemory::Inherit(const ASignalBlockProcessor& processor, const UnitMemor
 void UnitMemory::Retire()
 {
     m_isRetired = true;
-    Clear();
+    for (CInputHistory& history : histories)
+        history.Forget();
 }
 
 void UnitMemory::Clear()

@@ -19,8 +19,9 @@ struct UnitMemory {
     /// from silence.
     void Inherit(const ASignalBlockProcessor& processor, const UnitMemory& previous);
 
-    /// For a unit that goes out of use: it keeps no audio, so that it cannot replay any, and none of it is handed on.
-    /// It keeps its room, since giving it back here would use the heap, and its histories make the return quick.
+    /// For a unit that goes out of use: none of its audio is handed on. It keeps its room, since giving it back here
+    /// would use the heap, and its histories make the return quick. They are silenced before they play again, a share
+    /// at a time like new memory, as silencing megabytes at once would make the call late.
     void Retire();
     bool IsRetired() const { return m_isRetired; }
 

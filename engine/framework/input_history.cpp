@@ -91,4 +91,10 @@ void CInputHistory::Clear()
     m_dirtyLength = 0;
 }
 
+void CInputHistory::Forget()
+{
+    m_zeroed = 0;
+    m_dirtyLength = 0;
+}
+
 } // namespace OrvaneXPE2

@@ -29,6 +29,8 @@ public:
 
     void Push(std::span<const float> block);
     void Clear();
+    /// Lets go of what it holds, leaving it to be silenced by `ZeroSome` before it is used again.
+    void Forget();
 
     /// One block's worth that starts `delay` floats before the current block.
     std::span<const float> Delayed(std::size_t delay) const { return Window(delay, m_blockLength); }
