@@ -401,8 +401,10 @@ bool COrvaneXPE::DoGroundwork(std::size_t frames)
         const auto budget =
             std::max<std::size_t>(1, static_cast<std::size_t>(kPreparationSec * m_layout->specs.uAudioFrequency));
         const std::size_t framesLeft = budget > m_groundworkFrames ? budget - m_groundworkFrames : 0;
+        // As for the steps, the call that made the memory does no more.
+        const bool isFirst = m_groundworkFrames == 0;
         m_groundworkFrames += frames;
-        share = frames >= framesLeft ? SIZE_MAX : (left * frames + framesLeft - 1) / framesLeft;
+        share = frames >= framesLeft ? SIZE_MAX : isFirst ? 0 : (left * frames + framesLeft - 1) / framesLeft;
     }
     std::erase_if(m_groundwork, [&](CSectionUnit* unit) {
         const std::size_t done = unit->DoGroundwork(share);

@@ -125,9 +125,17 @@ public:
     void Advance(std::size_t frames)
     {
         m_frames += frames;
+        // The call that read the change has made room for it, which is work enough for one call: the steps share
+        // the rest of the audio.
+        if (m_firstFrames == 0) {
+            m_firstFrames = m_frames;
+            return;
+        }
         const std::size_t budget =
             std::max<std::size_t>(1, static_cast<std::size_t>(kPreparationSec * m_filter->job.specs.uAudioFrequency));
-        const std::size_t due = m_frames >= budget ? m_work : (m_work * m_frames + budget - 1) / budget;
+        const std::size_t left = budget - m_firstFrames;
+        const std::size_t due =
+            m_frames >= budget ? m_work : (m_work * (m_frames - m_firstFrames) + left - 1) / left;
         if (due > m_done)
             m_done += DoWork(due - m_done);
     }
@@ -227,7 +235,8 @@ private:
 
     std::size_t m_work = 0; ///< in transforms of a partition
     std::size_t m_done = 0;
-    std::size_t m_frames = 0; ///< of audio since the change was read
+    std::size_t m_frames = 0;      ///< of audio since the change was read
+    std::size_t m_firstFrames = 0; ///< of the call that read it
 };
 
 CUnitFilter::CUnitFilter(AXPEComponent& unit, const CUnitFilterDesc& descriptor)
