@@ -134,8 +134,7 @@ public:
         const std::size_t budget =
             std::max<std::size_t>(1, static_cast<std::size_t>(kPreparationSec * m_filter->job.specs.uAudioFrequency));
         const std::size_t left = budget - m_firstFrames;
-        const std::size_t due =
-            m_frames >= budget ? m_work : (m_work * (m_frames - m_firstFrames) + left - 1) / left;
+        const std::size_t due = m_frames >= budget ? m_work : (m_work * (m_frames - m_firstFrames) + left - 1) / left;
         if (due > m_done)
             m_done += DoWork(due - m_done);
     }

@@ -184,9 +184,8 @@ TEST(Fir, ANewResponseIsMadeReadyBesideTheOldOneWhichPlaysOnWholeUntilItTakesOve
         // Once the history that it needs has come in, it is as if it had always been there: after the block of the
         // cross-fade, where the old one kept as much.
         const std::size_t settled = takeover + (before.size() < after.size() ? after.size() : 0) + 2 * kBlock;
-        EXPECT_LT(
-            ErrorDb(std::span(output).subspan(settled), std::span(own).subspan(settled, input.size() - settled)),
-            -100);
+        EXPECT_LT(ErrorDb(std::span(output).subspan(settled), std::span(own).subspan(settled, input.size() - settled)),
+                  -100);
     }
 }
 
