@@ -91,8 +91,9 @@ public:
     /// Where it stands. Work moves it on in this order, and only `DoWork` moves it.
     enum class EState { Streaming, Unpacking, Transforming, Ready, Failed };
 
-    /// Inflating a block's worth of taps costs about as much as two transforms of a partition.
-    static constexpr std::size_t kPieceWork = 2;
+    /// Inflating a block's worth of taps costs about one and a half transforms of a partition.
+    static constexpr std::size_t kPieceWork = 3;
+    static constexpr std::size_t kTransformWork = 2;
 
     /// Takes all the memory that the formatting will need, but touches none of the spectra.
     static Result Create(const FormatJob& job, const AFilterFormatter& formatter, std::unique_ptr<CFormatting>& created)
@@ -151,7 +152,7 @@ private:
     void Begin()
     {
         const std::size_t pieces = (m_packedCount + PieceLength() - 1) / PieceLength();
-        m_work = kPieceWork * pieces + m_steps;
+        m_work = kPieceWork * pieces + kTransformWork * m_steps;
         if (pieces == 0)
             m_state = AfterUnpacking();
         else
@@ -191,7 +192,7 @@ private:
                     return done;
                 partitioner.Transform(piece, 0,
                                       std::span(m_filter->spectra).subspan(m_step++ * m_filter->partitionLength));
-                done += kPieceWork + 1;
+                done += kPieceWork + kTransformWork;
                 if (m_unpackedCount == m_packedCount)
                     m_state = m_step == m_steps ? EState::Ready : EState::Transforming;
                 break;
@@ -206,7 +207,7 @@ private:
                 break;
             case EState::Transforming:
                 m_formatter.FormatStep(*m_filter, Taps(), partitioner, m_step++);
-                ++done;
+                done += kTransformWork;
                 if (m_step == m_steps)
                     m_state = EState::Ready;
                 break;
@@ -232,7 +233,7 @@ private:
     std::size_t m_step = 0;
     std::size_t m_steps;
 
-    std::size_t m_work = 0; ///< in transforms of a partition
+    std::size_t m_work = 0; ///< in halves of the transform of a partition
     std::size_t m_done = 0;
     std::size_t m_frames = 0;      ///< of audio since the change was read
     std::size_t m_firstFrames = 0; ///< of the call that read it
