@@ -35,9 +35,11 @@ void CInputHistory::Inherit()
     if (!previous)
         return;
     const std::size_t inherited = std::min(m_keptLength, previous->m_keptLength);
+    const std::size_t audible = std::min(previous->m_audible, inherited);
     if (!m_samples.empty()) {
         for (std::size_t left = inherited; left > 0; left -= m_blockLength)
             Push(previous->Delayed(left - m_blockLength));
+        m_audible = audible;
         return;
     }
 
@@ -45,10 +47,11 @@ void CInputHistory::Inherit()
     m_zeroed = std::exchange(previous->m_zeroed, 0);
     m_ringLength = previous->m_ringLength;
     m_current = previous->m_current;
-    const std::size_t audible = std::min(previous->m_keptLength + previous->m_dirtyLength, m_ringLength);
-    for (std::size_t delay = inherited; delay < std::min(m_keptLength, audible); delay += m_blockLength)
+    const std::size_t dirty = std::min(previous->m_keptLength + previous->m_dirtyLength, m_ringLength);
+    for (std::size_t delay = inherited; delay < std::min(m_keptLength, dirty); delay += m_blockLength)
         ZeroBlock(delay);
-    m_dirtyLength = audible > m_keptLength ? audible - m_keptLength : 0;
+    m_dirtyLength = dirty > m_keptLength ? dirty - m_keptLength : 0;
+    m_audible = audible;
     Copy(m_samples, std::span(m_samples).last(m_blockLength));
 }
 
@@ -63,6 +66,7 @@ void CInputHistory::Push(std::span<const float> block)
 
     // The block that has left the kept ones becomes dirty.
     m_dirtyLength = std::min(m_dirtyLength + m_blockLength, m_ringLength - m_keptLength);
+    m_audible = std::min(m_audible + m_blockLength, m_keptLength);
     CleanSome();
 }
 
@@ -89,12 +93,14 @@ void CInputHistory::Clear()
     Zero(m_samples);
     m_zeroed = m_samples.size();
     m_dirtyLength = 0;
+    m_audible = 0;
 }
 
 void CInputHistory::Forget()
 {
     m_zeroed = 0;
     m_dirtyLength = 0;
+    m_audible = 0;
 }
 
 } // namespace OrvaneXPE2

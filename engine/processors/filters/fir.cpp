@@ -4,6 +4,8 @@
 #include "foundation/signal/spectrum.h"
 #include "foundation/signal/vector_ops.h"
 
+#include <algorithm>
+
 namespace OrvaneXPE2::SBP::FIR {
 namespace {
 
@@ -37,14 +39,21 @@ struct UnitInstanceData {
         return std::span(sums).subspan(block % kBlocksAhead * length, length);
     }
 
-    void Convolve(std::span<float> output)
+    /// Partitions that would meet only silence, since the history holds no more than `audible` blocks of sound, add
+    /// nothing: a unit that starts from silence skips them, or its first blocks would cost as much as several.
+    void Convolve(std::span<float> output, std::size_t audible)
     {
         // The last group goes first, so that those that have yet to take a turn adjoin the early partitions.
         const std::size_t groupStart = partitions.size() - (turn % kBlocksAhead + 1) * groupSize;
         const std::size_t direct = turn < kBlocksAhead ? groupStart : partitions.size() - kBlocksAhead * groupSize;
-        ConvolvePacked(std::span(inputs).first(direct), partitions, output);
+        ConvolvePacked(std::span(inputs).first(std::min(direct, audible)), partitions, output);
         if (groupSize == 0)
             return;
+        if (groupStart - (kBlocksAhead - 1) >= audible) {
+            Add(output, SumOf(turn), output);
+            Zero(SumOf(turn++));
+            return;
+        }
 
         std::array<float*, kBlocksAhead> coming{};
         for (std::size_t ahead = 0; ahead < kBlocksAhead; ++ahead)
@@ -98,8 +107,9 @@ class CProcessor final : public ASignalBlockProcessorT<ProcessorTraitsT<kPropert
         for (std::size_t block = 0; block < state.inputs.size(); ++block)
             state.inputs[block] = context.DelayedInput(0, block * context.BlockFrames()).data();
 
+        const std::size_t audible = context.AudibleFrames(0) / context.BlockFrames();
         const std::span<float> sum = context.Output(0).Target(context.Scratch().Take(context.Layout().InputLength()));
-        state.Convolve(sum);
+        state.Convolve(sum, audible);
         context.Output(0).Write(sum, context.Gain());
         if (context.OutgoingFilter())
             ConvolveOutgoing(context);
@@ -111,7 +121,8 @@ class CProcessor final : public ASignalBlockProcessorT<ProcessorTraitsT<kPropert
     {
         UnitInstanceData& state = context.UnitData();
         const FormattedFilter& filter = *context.OutgoingFilter();
-        const std::size_t blocks = std::min(filter.blocks, state.inputs.size());
+        const std::size_t blocks = std::min<std::size_t>(
+            {filter.blocks, state.inputs.size(), context.AudibleFrames(0) / context.BlockFrames()});
         for (std::size_t block = 0; block < blocks; ++block)
             state.outgoing[block] = filter.Partition(block).data();
 
