@@ -383,7 +383,10 @@ Result COrvaneXPE::ReserveRoom(std::size_t spent, std::size_t formatting, std::s
 
 void COrvaneXPE::AddGroundwork(CSectionUnit& unit)
 {
-    if (m_groundwork.empty())
+    // A change has the whole time to itself, unless it comes while another's memory is still silenced: what a unit
+    // out of use leaves to be silenced waits for nobody.
+    if (std::ranges::none_of(m_groundwork,
+                             [&](const CSectionUnit* other) { return other != &unit && other->HoldsChange(); }))
         m_groundworkFrames = 0;
     if (std::ranges::find(m_groundwork, &unit) == m_groundwork.end())
         m_groundwork.push_back(&unit); // within the room that the unit reserved
