@@ -85,6 +85,11 @@ public:
 
     bool IsFormatting() const { return !m_formatting.empty(); }
 
+    /// Whether a unit that goes out of use keeps its memory, so that its return needs no fresh pages, or gives it back:
+    /// a stream that is likely to need it again keeps it; the many plain streams, which must stay small, do not.
+    void KeepMemoryOutOfUse(bool keeps) { m_keepsMemoryOutOfUse = keeps; }
+    bool KeepsMemoryOutOfUse() const { return m_keepsMemoryOutOfUse; }
+
     /// Whether a change waits for a response that is on its way, while what played before goes on.
     bool IsWaiting() const { return m_held; }
 
@@ -180,6 +185,7 @@ private:
     bool m_layoutPending = false; ///< routed, but not yet applied
     bool m_held = false;          ///< prepared, but waiting for responses on their way
     bool m_hasRun = false;        ///< since it was made or last flushed
+    bool m_keepsMemoryOutOfUse = false;
     std::uint64_t m_runningStages = 0;
 
     std::vector<CUnitFilter*> m_formatting;

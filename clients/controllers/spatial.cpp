@@ -256,6 +256,7 @@ Result CSpatialStageController::ReserveMemory()
         taps.assign(std::ranges::max(kEmbeddedRoomTaps), 0.0f);
         return dataSet.SetTaps(std::move(taps));
     };
+    m_client.Engine().KeepMemoryOutOfUse(true);
     // Twice, since a data set has two buffers that take turns.
     RETURN_IF_FAILED(InstallTaps(longestSilence));
     RETURN_IF_FAILED(InstallTaps(longestSilence));

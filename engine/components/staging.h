@@ -107,6 +107,9 @@ public:
     /// Takes over what was prepared by a change that waited.
     void Adopt(std::unique_ptr<T> staged) { m_staged = std::move(staged); }
 
+    /// Lets go of what is in use.
+    std::unique_ptr<T> TakeCurrent() { return std::move(m_current); }
+
     /// What is replaced, or was staged for a refused change, goes to `spent`, if given.
     void Settle(EOutcome outcome, CSpentMemory* spent = nullptr, std::uint64_t block = 0)
     {

@@ -22,7 +22,8 @@ CSectionUnit::~CSectionUnit()
 Result CSectionUnit::Init()
 {
     constexpr std::string_view kContext = "OrvaneXPE2::CSectionUnit::Init";
-    RETURN_IF_FAILED(Engine().ReserveRoom(1, 0, 1));
+    // Room for the memory that a change replaces, or that the unit lets go of when it goes out of use.
+    RETURN_IF_FAILED(Engine().ReserveRoom(2, 0, 1));
     RETURN_IF_FAILED(CreateChildren<CUnitFilter>(kContext, *this, m_descriptor));
     if (!Filter() && Processor().Properties().filterData != EFilterData::None)
         return ReportError(kContext, Result::InvalidParameter, u"Unit %s needs a filter", GetName());
@@ -296,8 +297,12 @@ void CSectionUnit::Settle(EOutcome outcome)
     AXPEComponent::Settle(outcome);
 
     if (outcome == EOutcome::Applied && m_routedInputs == 0 && IsRunning()) {
-        m_memory.Current()->Retire();
-        TakeUpGroundwork();
+        if (Engine().KeepsMemoryOutOfUse()) {
+            m_memory.Current()->Retire();
+            TakeUpGroundwork();
+        } else {
+            Engine().Spend(m_memory.TakeCurrent(), Engine().Clock().blocks + 1);
+        }
     }
 }
 

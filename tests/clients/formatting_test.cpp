@@ -42,6 +42,11 @@ std::span<const float> Spectra(CTestStream& stream, std::u16string_view path)
     return formatted ? std::span<const float>(formatted->spectra) : std::span<const float>();
 }
 
+Signal Copied(std::span<const float> spectra)
+{
+    return {spectra.begin(), spectra.end()};
+}
+
 /// Calls of `periodMs` each, as the audio engine makes them, on quiet noise.
 void Play(CTestStream& stream, std::size_t calls, std::size_t periodMs = 10)
 {
@@ -240,7 +245,7 @@ TEST_F(Formatting, WhileAChangeLandsOnlyTheCallsThatReadSettingsTouchTheHeap)
         SCOPED_TRACE(each.name);
         CTestStream stream(each.spec, each.opened);
         Begin(stream, each);
-        const OrvaneXPE2::FormattedFilter* before = Filter(stream, each.filter).Streaming();
+        const Signal before = Copied(Spectra(stream, each.filter));
 
         const std::size_t frames = stream.Spec().rate / 100;
         Signal output(frames * stream.Outputs());
@@ -269,7 +274,7 @@ TEST_F(Formatting, WhileAChangeLandsOnlyTheCallsThatReadSettingsTouchTheHeap)
         ASSERT_TRUE(reading);
         EXPECT_TRUE(wasFormatting);
         EXPECT_FALSE(stream.Client().Engine().IsFormatting());
-        EXPECT_NE(Filter(stream, each.filter).Streaming(), before);
+        EXPECT_NE(Copied(Spectra(stream, each.filter)), before);
         EXPECT_NE(Filter(stream, each.filter).Streaming(), nullptr);
         // The call that read it made room for it; no call in between reads settings.
         EXPECT_TRUE(std::ranges::find(touched, *reading) != touched.end());
@@ -278,7 +283,7 @@ TEST_F(Formatting, WhileAChangeLandsOnlyTheCallsThatReadSettingsTouchTheHeap)
     }
 }
 
-TEST_F(Formatting, WhatAChangeReplacesIsGivenBackWhetherItsUnitPlaysOrNot)
+TEST_F(Formatting, WhatAChangeReplacesOrAUnitOutOfUseNoLongerNeedsIsGivenBack)
 {
     const struct {
         const char* name;
@@ -289,6 +294,8 @@ TEST_F(Formatting, WhatAChangeReplacesIsGivenBackWhetherItsUnitPlaysOrNot)
         {"room, heard", {}, kReverb + Room(2), {}, Room(5), Room(2), false},
         {"room, out of use", {}, kReverb + Room(2), {{kOvSet_ReverbState, 0}}, Room(5), Room(2), false},
         {"device base", {.input = k71}, kSurround + Base(0), {}, Base(2), Base(0), true},
+        // A plain stereo stream, which sets no memory aside, keeps none for a unit out of use.
+        {"reverberation, plain stream", {}, Room(0), {}, kReverb, {{kOvSet_ReverbState, 0}}, false},
     };
     for (const auto& each : cases) {
         SCOPED_TRACE(each.name);
@@ -314,7 +321,7 @@ std::size_t LandingFrames(const Change& change, std::size_t periodMs, bool empty
 {
     CTestStream stream(change.spec, change.opened);
     Begin(stream, change, periodMs);
-    const OrvaneXPE2::FormattedFilter* before = Filter(stream, change.filter).Streaming();
+    const Signal before = Copied(Spectra(stream, change.filter));
 
     const std::size_t frames = stream.Spec().rate * periodMs / 1000;
     Signal output(frames * stream.Outputs());
@@ -329,7 +336,7 @@ std::size_t LandingFrames(const Change& change, std::size_t periodMs, bool empty
             read = played;
         played += length;
         if (read && !stream.Client().Engine().IsFormatting()) {
-            EXPECT_NE(Filter(stream, change.filter).Streaming(), before);
+            EXPECT_NE(Copied(Spectra(stream, change.filter)), before);
             return played - length - *read;
         }
     }
