@@ -220,6 +220,7 @@ const Change kChanges[] = {
     {"device base", {.input = k71}, kSurround + Base(0), Base(2), kBase},
     {"reverberation in room 4", {}, Settings{{kOvSet_ReverbState, 0}} + Room(0), kReverb + Room(4), kLeftRoom},
     {"surround", {}, {{kOvSet_HpVirtualSurroundState, 0}}, kSurround, kBase},
+    {"room while out of use", {}, Settings{{kOvSet_ReverbState, 0}} + kSurround + Room(2), Room(5), kLeftRoom},
     {"reverberation back at another rate", {}, kReverb + Room(4), kReverb, kLeftRoom, 96000},
 };
 
