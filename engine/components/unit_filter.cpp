@@ -296,17 +296,11 @@ Result CUnitFilter::InitAllocStreaming(std::uint32_t id, EFilterUse use, bool in
     // it returns as one that never had any.
     const AFilterFormatter& formatter = *dataSet.Descriptor().formatter;
     const bool isStale = m_current && m_current->job.specs != job.specs;
-    const FormattedFilter* had = m_current ? m_current.get() : m_next ? &m_next->Filter() : nullptr;
-    if (use == EFilterUse::Idle && (!inSteps || !had || had->job.specs != job.specs)) {
-        // A unit out of use keeps ready only a response that replaces one it has, or had until a replacement was
-        // chosen, and only while audio runs.
+    if (use == EFilterUse::Idle && (!inSteps || !m_current || isStale)) {
+        // A unit out of use keeps ready only a response that replaces one it has, and only while audio runs.
         CancelFormatting();
         return Result::Ok;
     }
-    // It will not play what it has: its return waits for the replacement. Letting it go first keeps the stream from
-    // holding both, in a call that has read settings, since only a change of data sets the replacement going.
-    if (use == EFilterUse::Idle && (!m_next || m_next->Filter().job != job))
-        m_current.reset();
     if (!inSteps)
         return PlanAtOnce(job, formatter, layout);
     return PlanInSteps(job, formatter, isStale ? EFilterUse::Entering : use, layout);

@@ -116,8 +116,7 @@ private:
 
     const CUnitFilterDesc& m_descriptor;
     CRevertibleT<std::uint64_t> m_chosen;       ///< as a mask of children
-    std::unique_ptr<FormattedFilter> m_current; ///< kept while the unit is out of use, so that its return is quick,
-                                                ///< until another is chosen
+    std::unique_ptr<FormattedFilter> m_current; ///< kept while the unit is out of use, so that its return is quick
     std::unique_ptr<FormattedFilter> m_outgoing;
     std::unique_ptr<CFormatting> m_next;
     std::unique_ptr<CFormatting> m_replacedNext; ///< by the change in hand, which may yet be refused
