@@ -383,11 +383,12 @@ Result COrvaneXPE::ReserveRoom(std::size_t spent, std::size_t formatting, std::s
 
 void COrvaneXPE::AddGroundwork(CSectionUnit& unit)
 {
-    // A change has the whole time to itself, unless it comes while another's memory is still silenced: what a unit
-    // out of use leaves to be silenced waits for nobody.
-    if (std::ranges::none_of(m_groundwork,
-                             [&](const CSectionUnit* other) { return other != &unit && other->HoldsChange(); }))
+    // A change has the whole time to itself, unless it comes while another's memory is still being silenced: what a
+    // unit out of use leaves to be silenced waits for nobody.
+    const bool holds = unit.HoldsChange();
+    if (m_groundwork.empty() || (holds && !m_groundworkHolds))
         m_groundworkFrames = 0;
+    m_groundworkHolds = m_groundworkHolds || holds;
     if (std::ranges::find(m_groundwork, &unit) == m_groundwork.end())
         m_groundwork.push_back(&unit); // within the room that the unit reserved
 }
@@ -414,7 +415,8 @@ bool COrvaneXPE::DoGroundwork(std::size_t frames)
         share = share == SIZE_MAX ? share : share - done;
         return unit->Groundwork() == 0;
     });
-    return std::ranges::any_of(m_groundwork, &CSectionUnit::HoldsChange);
+    m_groundworkHolds = std::ranges::any_of(m_groundwork, &CSectionUnit::HoldsChange);
+    return m_groundworkHolds;
 }
 
 void COrvaneXPE::AddFormatting(CUnitFilter& filter, bool isNewChange)

@@ -190,7 +190,8 @@ private:
 
     std::vector<CUnitFilter*> m_formatting;
     std::vector<CSectionUnit*> m_groundwork;
-    std::size_t m_groundworkFrames = 0; ///< of audio since it was last empty
+    std::size_t m_groundworkFrames = 0; ///< of audio since a change began to wait for it, or it was last empty
+    bool m_groundworkHolds = false;     ///< whether a change waits for it
     bool m_takeoverRefused = false;     ///< reported once; tried again after a read of settings
     bool m_mayRetry = false;
     CSpentMemory m_spent;
