@@ -301,6 +301,7 @@ void CSectionUnit::Settle(EOutcome outcome)
             m_memory.Current()->Retire();
             TakeUpGroundwork();
         } else {
+            Engine().Spend(std::move(m_successor), 0);
             Engine().Spend(m_memory.TakeCurrent(), Engine().Clock().blocks + 1);
         }
     }
