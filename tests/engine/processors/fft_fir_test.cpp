@@ -1,5 +1,7 @@
+#include "engine/processors/routing/delay.h"
 #include "tests/engine/test_engine.h"
 #include "tests/support/heap_probe.h"
+#include "tests/support/log_capture.h"
 
 #include <algorithm>
 #include <functional>
@@ -283,18 +285,20 @@ TEST(Fir, ARefusedTakeoverIsTriedAgainAfterTheNextReadOfSettingsWhileThePrevious
 constexpr std::size_t kCall = 10 * kBlock, kCallsPerRead = 6;
 
 /// Plays the input in calls of ten blocks, as an audio engine's periods, with the filters' steps before each. Every
-/// sixth reads settings first, as a client does; the others must not touch the heap. While `heapFails`, no allocation
-/// succeeds in any call.
+/// sixth reads settings first, as a client does; the others must not touch the heap, but for a `log` that captures a
+/// line, which it keeps on the heap. While `heapFails`, no allocation succeeds in any call.
 struct CPeriods {
     const CTestEngine& engine;
     const Signal& input;
     Signal output = Signal(input.size());
     std::size_t call = 0;
     bool heapFails = false;
+    const CLogCapture* log = nullptr;
 
     void Play()
     {
         const bool reads = call % kCallsPerRead == 0;
+        const std::size_t lines = log ? log->Lines().size() : 0;
         std::size_t heapCalls = 0;
         {
             const CHeapProbe heap(heapFails ? std::optional<std::size_t>(0) : std::nullopt, true);
@@ -304,7 +308,8 @@ struct CPeriods {
             engine->Process(input.data() + call * kCall, kCall, output.data() + call * kCall);
             heapCalls = heap.Calls();
         }
-        EXPECT_TRUE(reads || heapCalls == 0) << heapCalls << " heap calls in call " << call;
+        const bool logged = log && log->Lines().size() != lines;
+        EXPECT_TRUE(reads || logged || heapCalls == 0) << heapCalls << " heap calls in call " << call;
         ++call;
     }
 
@@ -535,6 +540,112 @@ TEST(FftAndFir, RefuseChannelsThatDoNotFit)
     const DataSet sets[] = {{0, 48000, {}}};
     EXPECT_TRUE(log.Reported(CTestEngine(FirGraph(sets)).Status(), Result::InvalidParameter,
                              "Signal layout incompatible with FIR block processor"));
+}
+
+TEST(Fir, AUnitOutOfUseWhoseNewResponseIsRefusedFormatsNothingInAnAudioCall)
+{
+    // New data is chosen for a unit out of use in a change that waits for another unit, which returns with a damaged
+    // response: the change is refused, and the data goes back to what it was. The unit still has what it had, so no
+    // audio call formats anything anew.
+    const Signal input = Noise(48 * kCall, 1);
+    const Signal before = Noise(20 * kBlock, 2, 0.05f), after = Noise(60 * kBlock - 3, 3, 0.05f);
+    const FirDataHeader beforeHeader{before.size(), before.data()};
+    const CTestEngine engine(FirBesideAnother(beforeHeader), kMono);
+    auto& other = engine.Find<CXPEStage>(u"other");
+    auto& unit = engine.Find<CXPEStage>(u"unit");
+    ASSERT_OK(other.SetEnabled(false));
+    const CLogCapture log;
+    CPeriods calls{.engine = engine, .input = input, .log = &log};
+    calls.PlayTo(6);
+    ASSERT_OK(unit.SetEnabled(false));
+    calls.PlayTo(12);
+    engine->EndFades();
+    ASSERT_NE(engine.Find<CUnitFilter>(u"unit/unit/unit/filter").Streaming(), nullptr);
+    ASSERT_OK(engine->Reconfigure([&] {
+        RETURN_IF_FAILED(
+            engine.Find<CFilterDataSet>(u"unit/unit/unit/filter/taps").SetTaps({after.begin(), after.end()}));
+        RETURN_IF_FAILED(engine.Find<CFilterDataSet>(u"other/other/other/filter/taps")
+                             .SetPackedTaps(std::make_shared<CDamagedTaps>(30 * kBlock, 2 * kBlock)));
+        return other.SetEnabled(true);
+    }));
+    EXPECT_TRUE(engine->IsWaiting());
+    calls.PlayTo(48); // CPeriods fails the test for any heap call in a call that does not read settings
+    EXPECT_FALSE(engine->IsWaiting());
+}
+
+TEST(Fir, AChangeThatWaitsForMemoryLandsInTimeWhileAResponseTakesOver)
+{
+    // A response is on its way for a unit that plays; then a unit with a long history returns, whose memory holds
+    // the change until it is silenced. The response that gets ready meanwhile must not restart that wait.
+    static constexpr SBP::Delay::StaticSettings kLong{.maxDelay = SBPPeriod::Samples(3 * 48000),
+                                                      .defaultDelay = SBPPeriod::Samples(0)};
+    const Signal input = Noise(60 * kCall, 1);
+    const Signal before = Noise(20 * kBlock, 2, 0.05f), after = Noise(60 * kBlock - 3, 3, 0.05f);
+    const DataSet sets[] = {{0, 48000, {before.size(), before.data()}}};
+    CDeclaratorBuilder graph = FirGraph(sets);
+    const CTestEngine engine(AddUnit(graph, u"delay", Delay, &kLong), kMono);
+    auto& delay = engine.Find<CXPEStage>(u"delay");
+    ASSERT_OK(delay.SetEnabled(false));
+    CPeriods calls{.engine = engine, .input = input};
+    calls.PlayTo(6);
+    ASSERT_OK(engine.Find<CFilterDataSet>(u"unit/unit/unit/filter/taps").SetTaps({after.begin(), after.end()}));
+    calls.PlayTo(10);
+    ASSERT_OK(delay.SetEnabled(true));
+    const std::size_t change = calls.call;
+    ASSERT_TRUE(engine->IsWaiting());
+    while (engine->IsWaiting() && calls.call < 60)
+        calls.Play();
+    const std::size_t landed = calls.call - 1;
+    EXPECT_LE((landed - change) * kCall, 48000 / 10) << "read in call " << change << ", landed in call " << landed;
+}
+
+TEST(Fir, AUnitThatPlaysOnWhileAChangeWaitsKeepsItsResponseThoughItIsOutOfUseInTheChange)
+{
+    // Switching the FIR's section for another whose output is of another type cannot be routed beside the one that
+    // plays on: the change is heard at once, and the FIR is out of use in it. It is held for a long history's memory,
+    // while the FIR still plays in the layout that runs, and new data is chosen for it in the same change.
+    static constexpr SBP::Delay::StaticSettings kLong{.maxDelay = SBPPeriod::Samples(3 * 48000),
+                                                      .defaultDelay = SBPPeriod::Samples(0)};
+    const Signal input = Noise(40 * kCall, 1);
+    const Signal before = Noise(20 * kBlock, 2, 0.05f), after = Noise(20 * kBlock, 3, 0.05f);
+    const FirDataHeader header{before.size(), before.data()};
+    CDeclaratorBuilder graph(u"graph");
+    AddUnit(graph, u"forward", ForwardOverlapSave);
+    graph.Stage(u"s")
+        .Section(u"fir", FIR)
+        .Unit(u"fir")
+        .Filter(u"filter", ANY_INPUT, COPY_INPUT)
+        .DataSet(u"taps", 0, 48000, &header);
+    graph.Section(u"inv", InverseOverlapSave).Unit(u"inv");
+    AddUnit(graph, u"t", InverseOverlapSave);
+    const CTestEngine engine(AddUnit(graph, u"delay", Delay, &kLong), kMono);
+    ASSERT_OK(engine.Find<CStageSection>(u"s/inv").SetEnabled(false));
+    ASSERT_OK(engine->SetEnabledChildren(~std::uint64_t{0}));
+    ASSERT_OK(engine.Find<CXPEStage>(u"delay").SetEnabled(false));
+    CPeriods calls{.engine = engine, .input = input};
+    calls.PlayTo(6);
+    CLogCapture log;
+    {
+        const CScribbledHeap scribbled;
+        ASSERT_OK(engine->Reconfigure([&] {
+            RETURN_IF_FAILED(engine.Find<CXPEStage>(u"delay").SetEnabled(true));
+            RETURN_IF_FAILED(
+                engine.Find<CFilterDataSet>(u"s/fir/fir/filter/taps").SetTaps({after.begin(), after.end()}));
+            RETURN_IF_FAILED(engine.Find<CStageSection>(u"s/fir").SetEnabled(false));
+            RETURN_IF_FAILED(engine.Find<CXPEStage>(u"t").SetEnabled(false));
+            return engine.Find<CStageSection>(u"s/inv").SetEnabled(true);
+        }));
+    }
+    ASSERT_TRUE(engine->IsWaiting());
+    const std::size_t held = calls.call;
+    while (engine->IsWaiting() && calls.call < 40)
+        calls.Play();
+    const std::size_t landed = calls.call - 1;
+    ASSERT_GT(landed, held + 2);
+    // Up to the takeover the FIR plays its response, whole.
+    const Signal old = Delayed(Convolved(input, before), kBlock);
+    const std::size_t end = landed * kCall;
+    EXPECT_LT(ErrorDb(std::span(calls.output).first(end), std::span(old).first(end)), -100);
 }
 
 } // namespace
