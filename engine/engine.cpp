@@ -313,6 +313,8 @@ void COrvaneXPE::Settle(EOutcome outcome)
     m_fadeBuffer.Settle(outcome, &m_spent);
     m_viewBuffer.Settle(outcome, &m_spent);
     AXPEComponent::Settle(outcome);
+    // What the change waited for is in use now, or was given up with it.
+    m_groundworkHolds = std::ranges::any_of(m_groundwork, &CSectionUnit::HoldsChange);
 }
 
 void COrvaneXPE::EndFades()
@@ -440,7 +442,7 @@ void COrvaneXPE::FormatFilters(std::size_t frames)
     // This is an audio call, even just after a restart: what takes over in it leaves the heap alone.
     m_hasRun = true;
     // What waited for its memory alone goes on once that is silent.
-    const bool wasHeld = std::ranges::any_of(m_groundwork, &CSectionUnit::HoldsChange);
+    const bool wasHeld = m_groundworkHolds;
     bool isSettled = !DoGroundwork(frames) && wasHeld && m_held;
     bool isWaiting = false;
     for (std::size_t index = 0; index < m_formatting.size();) {
