@@ -49,17 +49,14 @@ struct UnitInstanceData {
         ConvolvePacked(std::span(inputs).first(std::min(direct, audible)), partitions, output);
         if (groupSize == 0)
             return;
-        if (groupStart - (kBlocksAhead - 1) >= audible) {
-            Add(output, SumOf(turn), output);
-            Zero(SumOf(turn++));
-            return;
-        }
 
-        std::array<float*, kBlocksAhead> coming{};
-        for (std::size_t ahead = 0; ahead < kBlocksAhead; ++ahead)
-            coming[ahead] = SumOf(turn + ahead).data();
-        ConvolveAhead(std::span(inputs).subspan(groupStart - (kBlocksAhead - 1)),
-                      std::span(partitions).subspan(groupStart, groupSize), coming, length);
+        if (groupStart - (kBlocksAhead - 1) < audible) {
+            std::array<float*, kBlocksAhead> coming{};
+            for (std::size_t ahead = 0; ahead < kBlocksAhead; ++ahead)
+                coming[ahead] = SumOf(turn + ahead).data();
+            ConvolveAhead(std::span(inputs).subspan(groupStart - (kBlocksAhead - 1)),
+                          std::span(partitions).subspan(groupStart, groupSize), coming, length);
+        }
         Add(output, SumOf(turn), output);
         Zero(SumOf(turn++));
     }
@@ -112,17 +109,16 @@ class CProcessor final : public ASignalBlockProcessorT<ProcessorTraitsT<kPropert
         state.Convolve(sum, audible);
         context.Output(0).Write(sum, context.Gain());
         if (context.OutgoingFilter())
-            ConvolveOutgoing(context);
+            ConvolveOutgoing(context, audible);
     }
 
     /// Only as far back as the history reaches, which is as long as the new filter: where the old one was longer,
     /// the end of its tail is lost for the block or two of the fade.
-    static void ConvolveOutgoing(const Context& context)
+    static void ConvolveOutgoing(const Context& context, std::size_t audible)
     {
         UnitInstanceData& state = context.UnitData();
         const FormattedFilter& filter = *context.OutgoingFilter();
-        const std::size_t blocks = std::min<std::size_t>(
-            {filter.blocks, state.inputs.size(), context.AudibleFrames(0) / context.BlockFrames()});
+        const std::size_t blocks = std::min<std::size_t>({filter.blocks, state.inputs.size(), audible});
         for (std::size_t block = 0; block < blocks; ++block)
             state.outgoing[block] = filter.Partition(block).data();
 
