@@ -38,9 +38,9 @@ public:
     /// The previous block and the current one.
     std::span<const float> Frame() const { return Window(m_blockLength, 2 * m_blockLength); }
 
-    /// How much of the newest history, the current block included, may be other than silence: all that lies further
-    /// back is known to be silent.
-    std::size_t Audible() const { return m_audible; }
+    /// How many of the newest blocks, the current one included, may be other than silence: all that lies further back
+    /// is known to be silent.
+    std::size_t AudibleBlocks() const { return m_audible / m_blockLength; }
 
 private:
     std::size_t StartOf(std::size_t delay) const
@@ -61,7 +61,7 @@ private:
     std::size_t m_ringLength; ///< at least as long
     std::size_t m_current = 0;
     std::size_t m_dirtyLength = 0; ///< beyond the kept blocks, what may not be silence
-    std::size_t m_audible = 0;
+    std::size_t m_audible = 0;     ///< whole blocks
     Common::UnsetAlignedVector<float> m_samples;
     std::size_t m_zeroed = 0; ///< of the samples, from the start
 };

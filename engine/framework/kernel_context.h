@@ -139,11 +139,11 @@ public:
         return frames == 0 ? Input(port) : m_unit.histories[port].Delayed(frames * Layout().inputs.width);
     }
 
-    /// How many frames of an input, the current block included, may be other than silence. Without history, only the
-    /// current block can be read.
-    std::size_t AudibleFrames(std::size_t port) const
+    /// How many of the newest blocks of an input, the current one included, may be other than silence. Without
+    /// history, only the current block can be read.
+    std::size_t AudibleBlocks(std::size_t port) const
     {
-        return m_unit.histories.empty() ? BlockFrames() : m_unit.histories[port].Audible() / Layout().inputs.width;
+        return m_unit.histories.empty() ? 1 : m_unit.histories[port].AudibleBlocks();
     }
 
     /// The previous and the current block of an input, for a kind that keeps a block of history.

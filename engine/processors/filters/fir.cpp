@@ -104,7 +104,7 @@ class CProcessor final : public ASignalBlockProcessorT<ProcessorTraitsT<kPropert
         for (std::size_t block = 0; block < state.inputs.size(); ++block)
             state.inputs[block] = context.DelayedInput(0, block * context.BlockFrames()).data();
 
-        const std::size_t audible = context.AudibleFrames(0) / context.BlockFrames();
+        const std::size_t audible = context.AudibleBlocks(0);
         const std::span<float> sum = context.Output(0).Target(context.Scratch().Take(context.Layout().InputLength()));
         state.Convolve(sum, audible);
         context.Output(0).Write(sum, context.Gain());
@@ -118,7 +118,7 @@ class CProcessor final : public ASignalBlockProcessorT<ProcessorTraitsT<kPropert
     {
         UnitInstanceData& state = context.UnitData();
         const FormattedFilter& filter = *context.OutgoingFilter();
-        const std::size_t blocks = std::min<std::size_t>({filter.blocks, state.inputs.size(), audible});
+        const std::size_t blocks = std::min({filter.blocks, state.inputs.size(), audible});
         for (std::size_t block = 0; block < blocks; ++block)
             state.outgoing[block] = filter.Partition(block).data();
 
