@@ -284,10 +284,6 @@ Result COrvaneXPE::PrepareLayout(SharedNeeds& needs, LayoutPass pass)
     // Responses chosen for units out of use are made ready meanwhile, so that they can return with them.
     for (std::size_t index = 0; index < m_children.size(); ++index)
         Stage(index).PrepareIdle(pass);
-    // Memory that is not silent yet holds the change back, unless it may take its time.
-    if (!pass.inSteps)
-        DoGroundwork(SIZE_MAX);
-    needs.waits = needs.waits || DoGroundwork(0);
 
     RETURN_IF_FAILED(m_tables.Provide(needs.tables));
     RETURN_IF_FAILED(m_workBuffer.Request(needs.workFloats));
@@ -313,8 +309,6 @@ void COrvaneXPE::Settle(EOutcome outcome)
     m_fadeBuffer.Settle(outcome, &m_spent);
     m_viewBuffer.Settle(outcome, &m_spent);
     AXPEComponent::Settle(outcome);
-    // What the change waited for is in use now, or was given up with it.
-    m_groundworkHolds = std::ranges::any_of(m_groundwork, &CSectionUnit::HoldsChange);
 }
 
 void COrvaneXPE::EndFades()
@@ -371,7 +365,7 @@ void COrvaneXPE::Flush()
     m_workArea.Clear();
 }
 
-Result COrvaneXPE::ReserveRoom(std::size_t spent, std::size_t formatting, std::size_t groundwork)
+Result COrvaneXPE::ReserveRoom(std::size_t spent, std::size_t formatting)
 {
     // The engine's own buffers may be replaced by a change too.
     constexpr std::size_t kOwnBuffers = 6;
@@ -379,46 +373,7 @@ Result COrvaneXPE::ReserveRoom(std::size_t spent, std::size_t formatting, std::s
         m_spentRoom += spent;
         m_spent.Reserve(m_spentRoom + kOwnBuffers);
         m_formatting.reserve(m_formatting.capacity() + formatting);
-        m_groundwork.reserve(m_groundwork.capacity() + groundwork);
     });
-}
-
-void COrvaneXPE::AddGroundwork(CSectionUnit& unit)
-{
-    // A change has the whole time to itself, unless it comes while another's memory is still being silenced: what a
-    // unit out of use leaves to be silenced waits for nobody.
-    const bool holds = unit.HoldsChange();
-    if (m_groundwork.empty() || (holds && !m_groundworkHolds))
-        m_groundworkFrames = 0;
-    m_groundworkHolds = m_groundworkHolds || holds;
-    if (std::ranges::find(m_groundwork, &unit) == m_groundwork.end())
-        m_groundwork.push_back(&unit); // within the room that the unit reserved
-}
-
-bool COrvaneXPE::DoGroundwork(std::size_t frames)
-{
-    // What is left is shared out over the audio that is left of as much as a filter's steps take, however much
-    // there is, and whatever a change since has added.
-    std::size_t share = SIZE_MAX;
-    if (frames != SIZE_MAX) {
-        std::size_t left = 0;
-        for (const CSectionUnit* unit : m_groundwork)
-            left += unit->Groundwork();
-        const auto budget =
-            std::max<std::size_t>(1, static_cast<std::size_t>(kPreparationSec * m_layout->specs.uAudioFrequency));
-        const std::size_t framesLeft = budget > m_groundworkFrames ? budget - m_groundworkFrames : 0;
-        // As for the steps, the call that made the memory does no more.
-        const bool isFirst = m_groundworkFrames == 0;
-        m_groundworkFrames += frames;
-        share = frames >= framesLeft ? SIZE_MAX : isFirst ? 0 : (left * frames + framesLeft - 1) / framesLeft;
-    }
-    std::erase_if(m_groundwork, [&](CSectionUnit* unit) {
-        const std::size_t done = unit->DoGroundwork(share);
-        share = share == SIZE_MAX ? share : share - done;
-        return unit->Groundwork() == 0;
-    });
-    m_groundworkHolds = std::ranges::any_of(m_groundwork, &CSectionUnit::HoldsChange);
-    return m_groundworkHolds;
 }
 
 void COrvaneXPE::AddFormatting(CUnitFilter& filter, bool isNewChange)
@@ -436,14 +391,12 @@ void COrvaneXPE::RemoveFormatting(CUnitFilter& filter)
 
 void COrvaneXPE::FormatFilters(std::size_t frames)
 {
-    if ((m_formatting.empty() && m_groundwork.empty()) || frames == 0)
+    if (m_formatting.empty() || frames == 0)
         return;
     const CBusyGuard busy(*this);
     // This is an audio call, even just after a restart: what takes over in it leaves the heap alone.
     m_hasRun = true;
-    // What waited for its memory alone goes on once that is silent.
-    const bool wasHeld = m_groundworkHolds;
-    bool isSettled = !DoGroundwork(frames) && wasHeld && m_held;
+    bool isSettled = false;
     bool isWaiting = false;
     for (std::size_t index = 0; index < m_formatting.size();) {
         const EFormatting state = m_formatting[index]->FormatSome(frames);
@@ -465,7 +418,6 @@ void COrvaneXPE::FormatAtOnce()
     const CBusyGuard busy(*this);
     if (m_formatting.empty() && !m_held)
         return;
-    DoGroundwork(SIZE_MAX);
     for (CUnitFilter* filter : m_formatting)
         filter->FormatRest();
     TakeOver();

@@ -99,17 +99,13 @@ public:
 
     // For the components.
 
-    /// Keeps room for what a component's changes may replace, for its steps and for its groundwork. It allocates.
-    Result ReserveRoom(std::size_t spent, std::size_t formatting, std::size_t groundwork);
+    /// Keeps room for what a component's changes may replace, and for its steps. It allocates.
+    Result ReserveRoom(std::size_t spent, std::size_t formatting);
 
     /// Filters that are formatted a few steps in each call. One that is added twice is there once. A new change is
     /// reported again should its takeover be refused; one that goes on after a refusal is not.
     void AddFormatting(CUnitFilter& filter, bool isNewChange = true);
     void RemoveFormatting(CUnitFilter& filter);
-
-    /// Units whose new memory is silenced a share at a time; a change that needs it waits for it.
-    void AddGroundwork(CSectionUnit& unit);
-    void RemoveGroundwork(CSectionUnit& unit) { std::erase(m_groundwork, &unit); }
 
     /// Keeps what a change replaced until `blocks` blocks have run and settings are read.
     template <class T>
@@ -166,8 +162,6 @@ private:
     Result ApplyLayout(bool restarts = false);
     Result PrepareLayout(SharedNeeds& needs, LayoutPass pass);
     void TakeOver();
-    /// Silences what `frames` more of audio are due; gives whether any that a change waits for is left.
-    bool DoGroundwork(std::size_t frames);
     void Abandon();
     void Settle(EOutcome outcome) override;
 
@@ -189,10 +183,7 @@ private:
     std::uint64_t m_runningStages = 0;
 
     std::vector<CUnitFilter*> m_formatting;
-    std::vector<CSectionUnit*> m_groundwork;
-    std::size_t m_groundworkFrames = 0; ///< of audio since a change began to wait for it, or it was last empty
-    bool m_groundworkHolds = false;     ///< whether a change waits for it
-    bool m_takeoverRefused = false;     ///< reported once; tried again after a read of settings
+    bool m_takeoverRefused = false; ///< reported once; tried again after a read of settings
     bool m_mayRetry = false;
     CSpentMemory m_spent;
     std::size_t m_spentRoom = 0;

@@ -14,16 +14,13 @@ CSectionUnit::CSectionUnit(CStageSection& section, const CSectionUnitDesc& descr
     : AXPEComponent(kKind, section, descriptor), m_section(section), m_descriptor(descriptor)
 {}
 
-CSectionUnit::~CSectionUnit()
-{
-    Engine().RemoveGroundwork(*this);
-}
+CSectionUnit::~CSectionUnit() = default;
 
 Result CSectionUnit::Init()
 {
     constexpr std::string_view kContext = "OrvaneXPE2::CSectionUnit::Init";
     // Room for the memory that a change replaces, or that the unit lets go of when it goes out of use.
-    RETURN_IF_FAILED(Engine().ReserveRoom(2, 0, 1));
+    RETURN_IF_FAILED(Engine().ReserveRoom(2, 0));
     RETURN_IF_FAILED(CreateChildren<CUnitFilter>(kContext, *this, m_descriptor));
     if (!Filter() && Processor().Properties().filterData != EFilterData::None)
         return ReportError(kContext, Result::InvalidParameter, u"Unit %s needs a filter", GetName());
@@ -173,31 +170,19 @@ Result CSectionUnit::Prepare(SharedNeeds& needs, LayoutPass pass)
         if (m_section.OutputTypeFor(m_section.InputType()) == kSig_FreqReal)
             needs.tables.Add(ETable::RealFft, layout.specs.FrameOrder());
     }
-    const bool untouched = pass.inSteps;
     if (m_restarts)
-        RETURN_IF_FAILED(m_memory.Stage(processor, layout, m_memory.Current(), untouched));
+        RETURN_IF_FAILED(m_memory.Stage(processor, layout, m_memory.Current()));
     else if (m_successor && m_successor->layout == layout && m_successorOf == m_memory.Current())
         m_memory.Adopt(std::move(m_successor)); // a response takes over
     else if (!(IsRunning() && m_memory.Current()->layout == layout) &&
              !(m_memory.Staged() && m_memory.Staged()->layout == layout)) // staged by a change that waited
-        RETURN_IF_FAILED(m_memory.Stage(processor, layout, m_memory.Current(), untouched));
+        RETURN_IF_FAILED(m_memory.Stage(processor, layout, m_memory.Current()));
     // Without room for it, the takeover makes the memory itself.
-    Ignore(PrepareSuccessor(layout, filter.nextBlocks, pass, needs));
-    TakeUpGroundwork();
+    Ignore(PrepareSuccessor(layout, filter.nextBlocks, needs));
     return Result::Ok;
 }
 
-void CSectionUnit::TakeUpGroundwork()
-{
-    // A few pages cost less than the wait.
-    constexpr std::size_t kLittleGroundwork = 32 * 1024;
-    if (Groundwork() <= kLittleGroundwork)
-        DoGroundwork(kLittleGroundwork);
-    else
-        Engine().AddGroundwork(*this);
-}
-
-Result CSectionUnit::PrepareSuccessor(const SBPLayout& layout, std::size_t blocks, LayoutPass pass, SharedNeeds& needs)
+Result CSectionUnit::PrepareSuccessor(const SBPLayout& layout, std::size_t blocks, SharedNeeds& needs)
 {
     if (blocks == 0 || blocks == layout.blocks) {
         ReplaceSuccessor();
@@ -212,7 +197,7 @@ Result CSectionUnit::PrepareSuccessor(const SBPLayout& layout, std::size_t block
         return Result::Ok;
     ReplaceSuccessor();
     return CMemBuffer<UnitMemory>::Allocate([&] {
-        m_successor = std::make_unique<UnitMemory>(Processor(), next, m_memory.Next(), pass.inSteps);
+        m_successor = std::make_unique<UnitMemory>(Processor(), next, m_memory.Next());
         m_successorOf = inherited;
     });
 }
@@ -226,38 +211,6 @@ void CSectionUnit::ReplaceSuccessor()
     }
     m_replacedSuccessor = std::move(m_successor);
     m_replacedSuccessorOf = m_successorOf;
-}
-
-UnitMemory* CSectionUnit::Retired() const
-{
-    UnitMemory* const current = m_memory.Current();
-    return current && current->IsRetired() ? current : nullptr;
-}
-
-std::size_t CSectionUnit::Groundwork() const
-{
-    const UnitMemory* retired = Retired();
-    return (retired ? retired->Untouched() : 0) + (m_memory.Staged() ? m_memory.Staged()->Untouched() : 0) +
-           (m_successor ? m_successor->Untouched() : 0);
-}
-
-bool CSectionUnit::HoldsChange() const
-{
-    // Memory staged for a return takes over the rings of the retired memory.
-    const UnitMemory* retired = m_memory.Staged() ? Retired() : nullptr;
-    return (retired && retired->Untouched() > 0) || (m_memory.Staged() && m_memory.Staged()->Untouched() > 0) ||
-           (m_successor && m_successor->Untouched() > 0);
-}
-
-std::size_t CSectionUnit::DoGroundwork(std::size_t floats)
-{
-    UnitMemory* const retired = Retired();
-    std::size_t done = retired ? retired->ZeroSome(floats) : 0;
-    if (m_memory.Staged())
-        done += m_memory.Staged()->ZeroSome(floats - done);
-    if (m_successor)
-        done += m_successor->ZeroSome(floats - done);
-    return done;
 }
 
 void CSectionUnit::PrepareIdle(LayoutPass pass)
@@ -299,7 +252,6 @@ void CSectionUnit::Settle(EOutcome outcome)
     if (outcome == EOutcome::Applied && m_routedInputs == 0 && IsRunning()) {
         if (Engine().KeepsMemoryOutOfUse()) {
             m_memory.Current()->Retire();
-            TakeUpGroundwork();
         } else {
             Engine().Spend(std::move(m_successor), 0);
             Engine().Spend(m_memory.TakeCurrent(), Engine().Clock().blocks + 1);

@@ -17,7 +17,7 @@ struct SharedNeeds {
     std::size_t workFloats = 0;
     std::size_t fadeFloats = 0; ///< for the sides of a fade
     std::size_t viewFloats = 0; ///< for the stages' views without the units that fade out
-    bool waits = false; ///< for a response on its way to a unit that returns to use, or for memory to be silenced
+    bool waits = false;         ///< for a response on its way to a unit that returns to use
 };
 
 /// How a layout is applied.
@@ -90,26 +90,16 @@ public:
     /// For a unit that is out of use in the layout in hand: its filter makes ready what was chosen meanwhile.
     void PrepareIdle(LayoutPass pass);
 
-    /// Memory that a change made for it while audio runs is left untouched, to be silenced a share at a time
-    /// before the change takes effect: first touching megabytes would make an audio call late. So is the retired
-    /// memory of a unit out of use, meanwhile.
-    std::size_t Groundwork() const;
-    /// Whether a change waits for the groundwork: one that retired memory has left waits only for a return.
-    bool HoldsChange() const;
-    std::size_t DoGroundwork(std::size_t floats);
     void Connect(const StageConnections& connections);
     void ProcessBlock();
 
 private:
-    UnitMemory* Retired() const;
-    /// Does a little groundwork at once, and leaves the rest to the engine.
-    void TakeUpGroundwork();
     bool IsRunning() const { return m_memory.Current() && !m_memory.Current()->IsRetired(); }
     const ASignalBlockProcessor& Processor() const;
     CUnitFilter* Filter() const { return static_cast<CUnitFilter*>(GetChild(0)); }
     SBPLayoutHead LayoutHead() const;
     SBPPorts Ports(ChannelMask caps, ChannelMask routed, ESignalType type) const;
-    Result PrepareSuccessor(const SBPLayout& layout, std::size_t blocks, LayoutPass pass, SharedNeeds& needs);
+    Result PrepareSuccessor(const SBPLayout& layout, std::size_t blocks, SharedNeeds& needs);
     void ReplaceSuccessor();
     float NextBlockGain();
     /// Whether a new filter took over since the last block.

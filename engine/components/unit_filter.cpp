@@ -253,7 +253,7 @@ Result CUnitFilter::Init()
     constexpr std::string_view kContext = "OrvaneXPE2::CUnitFilter::Init";
     RETURN_IF_FAILED(CreateChildren<CFilterDataSet>(kContext, *this, m_descriptor));
     // The engine keeps room for its steps, and for what its takeovers replace: the response and the formatting's own.
-    return Engine().ReserveRoom(2, 1, 0);
+    return Engine().ReserveRoom(2, 1);
 }
 
 std::optional<std::size_t> CUnitFilter::Choose(std::uint32_t id) const

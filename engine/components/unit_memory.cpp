@@ -15,8 +15,7 @@ auto* Predecessor(std::size_t channel, const SBPPorts& ports, const SBPPorts& ol
 
 } // namespace
 
-UnitMemory::UnitMemory(const ASignalBlockProcessor& processor, const SBPLayout& unitLayout, UnitMemory* previous,
-                       bool untouched)
+UnitMemory::UnitMemory(const ASignalBlockProcessor& processor, const SBPLayout& unitLayout, UnitMemory* previous)
     : layout(unitLayout), data(processor.CreateUnitData(layout))
 {
     // Partition k of a filter meets the input of k blocks ago.
@@ -28,8 +27,7 @@ UnitMemory::UnitMemory(const ASignalBlockProcessor& processor, const SBPLayout& 
     for (const std::size_t channel : CSetBits(historyFrames > 0 ? layout.inputs.mask : 0))
         histories.emplace_back(
             layout.InputLength(), historyFrames * layout.inputs.width,
-            continues ? Predecessor(channel, layout.inputs, previous->layout.inputs, previous->histories) : nullptr,
-            untouched);
+            continues ? Predecessor(channel, layout.inputs, previous->layout.inputs, previous->histories) : nullptr);
     for (std::size_t port = 0; port < layout.outputs.count; ++port)
         tails.emplace_back(processor.GetTailLength(layout) * layout.outputs.width);
 
@@ -37,22 +35,6 @@ UnitMemory::UnitMemory(const ASignalBlockProcessor& processor, const SBPLayout& 
     outputs.reserve(layout.outputs.count);
     fadeOutputs.reserve(2 * layout.outputs.count);
     outputViews.reserve(layout.outputs.count);
-}
-
-std::size_t UnitMemory::ZeroSome(std::size_t floats)
-{
-    std::size_t done = 0;
-    for (CInputHistory& history : histories)
-        done += history.ZeroSome(floats - done);
-    return done;
-}
-
-std::size_t UnitMemory::Untouched() const
-{
-    std::size_t untouched = 0;
-    for (const CInputHistory& history : histories)
-        untouched += history.Untouched();
-    return untouched;
 }
 
 void UnitMemory::Inherit(const ASignalBlockProcessor& processor, const UnitMemory& previous)
@@ -73,7 +55,7 @@ void UnitMemory::Retire()
 {
     m_isRetired = true;
     for (CInputHistory& history : histories)
-        history.Forget();
+        history.Clear();
 }
 
 void UnitMemory::Clear()

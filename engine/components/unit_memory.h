@@ -6,22 +6,15 @@
 namespace OrvaneXPE2 {
 
 struct UnitMemory {
-    /// To succeed the memory of the unit's last layout, if there is one. It can run once it has inherited from that,
-    /// and, if its rings were left `untouched`, once `ZeroSome` has silenced them.
-    UnitMemory(const ASignalBlockProcessor& processor, const SBPLayout& unitLayout, UnitMemory* previous,
-               bool untouched = false);
-
-    /// Silences up to `floats` more of the rings that were left untouched; gives how many it did.
-    std::size_t ZeroSome(std::size_t floats);
-    std::size_t Untouched() const;
+    /// To succeed the memory of the unit's last layout, if there is one. It can run once it has inherited from that.
+    UnitMemory(const ASignalBlockProcessor& processor, const SBPLayout& unitLayout, UnitMemory* previous);
 
     /// At the same rate and block size, each channel that is in both keeps its history and its tail. All else starts
     /// from silence.
     void Inherit(const ASignalBlockProcessor& processor, const UnitMemory& previous);
 
     /// For a unit that goes out of use: none of its audio is handed on. It keeps its room, since giving it back here
-    /// would use the heap, and its histories make the return quick. They are silenced before they play again, a share
-    /// at a time like new memory, as silencing megabytes at once would make the call late.
+    /// would use the heap, and its histories make the return quick: they forget their audio at once.
     void Retire();
     bool IsRetired() const { return m_isRetired; }
 

@@ -573,62 +573,38 @@ TEST(Fir, AUnitOutOfUseWhoseNewResponseIsRefusedFormatsNothingInAnAudioCall)
     EXPECT_FALSE(engine->IsWaiting());
 }
 
-TEST(Fir, AChangeThatWaitsForMemoryLandsInTimeWhileAResponseTakesOver)
-{
-    // A response is on its way for a unit that plays; then a unit with a long history returns, whose memory holds
-    // the change until it is silenced. The response that gets ready meanwhile must not restart that wait.
-    static constexpr SBP::Delay::StaticSettings kLong{.maxDelay = SBPPeriod::Samples(3 * 48000),
-                                                      .defaultDelay = SBPPeriod::Samples(0)};
-    const Signal input = Noise(60 * kCall, 1);
-    const Signal before = Noise(20 * kBlock, 2, 0.05f), after = Noise(60 * kBlock - 3, 3, 0.05f);
-    const DataSet sets[] = {{0, 48000, {before.size(), before.data()}}};
-    CDeclaratorBuilder graph = FirGraph(sets);
-    const CTestEngine engine(AddUnit(graph, u"delay", Delay, &kLong), kMono);
-    auto& delay = engine.Find<CXPEStage>(u"delay");
-    ASSERT_OK(delay.SetEnabled(false));
-    CPeriods calls{.engine = engine, .input = input};
-    calls.PlayTo(6);
-    ASSERT_OK(engine.Find<CFilterDataSet>(u"unit/unit/unit/filter/taps").SetTaps({after.begin(), after.end()}));
-    calls.PlayTo(10);
-    ASSERT_OK(delay.SetEnabled(true));
-    const std::size_t change = calls.call;
-    ASSERT_TRUE(engine->IsWaiting());
-    while (engine->IsWaiting() && calls.call < 60)
-        calls.Play();
-    const std::size_t landed = calls.call - 1;
-    EXPECT_LE((landed - change) * kCall, 48000 / 10) << "read in call " << change << ", landed in call " << landed;
-}
-
 TEST(Fir, AUnitThatPlaysOnWhileAChangeWaitsKeepsItsResponseThoughItIsOutOfUseInTheChange)
 {
     // Switching the FIR's section for another whose output is of another type cannot be routed beside the one that
-    // plays on: the change is heard at once, and the FIR is out of use in it. It is held for a long history's memory,
-    // while the FIR still plays in the layout that runs, and new data is chosen for it in the same change.
-    static constexpr SBP::Delay::StaticSettings kLong{.maxDelay = SBPPeriod::Samples(3 * 48000),
-                                                      .defaultDelay = SBPPeriod::Samples(0)};
+    // plays on: the change is heard at once, and the FIR is out of use in it. It is held for the response of a unit
+    // that returns with it, while the FIR still plays in the layout that runs, and new data is chosen for it in the
+    // same change.
     const Signal input = Noise(40 * kCall, 1);
     const Signal before = Noise(20 * kBlock, 2, 0.05f), after = Noise(20 * kBlock, 3, 0.05f);
+    const Signal returning = Noise(60 * kBlock - 3, 4, 0.05f);
     const FirDataHeader header{before.size(), before.data()};
     CDeclaratorBuilder graph(u"graph");
     AddUnit(graph, u"forward", ForwardOverlapSave);
+    AddUnit(graph, u"other", FIR).Filter(u"filter", ANY_INPUT, COPY_INPUT).DataSet(u"taps", 0, 48000, &header);
     graph.Stage(u"s")
         .Section(u"fir", FIR)
         .Unit(u"fir")
         .Filter(u"filter", ANY_INPUT, COPY_INPUT)
         .DataSet(u"taps", 0, 48000, &header);
     graph.Section(u"inv", InverseOverlapSave).Unit(u"inv");
-    AddUnit(graph, u"t", InverseOverlapSave);
-    const CTestEngine engine(AddUnit(graph, u"delay", Delay, &kLong), kMono);
+    const CTestEngine engine(AddUnit(graph, u"t", InverseOverlapSave), kMono);
     ASSERT_OK(engine.Find<CStageSection>(u"s/inv").SetEnabled(false));
     ASSERT_OK(engine->SetEnabledChildren(~std::uint64_t{0}));
-    ASSERT_OK(engine.Find<CXPEStage>(u"delay").SetEnabled(false));
+    ASSERT_OK(engine.Find<CXPEStage>(u"other").SetEnabled(false));
     CPeriods calls{.engine = engine, .input = input};
     calls.PlayTo(6);
     CLogCapture log;
     {
         const CScribbledHeap scribbled;
         ASSERT_OK(engine->Reconfigure([&] {
-            RETURN_IF_FAILED(engine.Find<CXPEStage>(u"delay").SetEnabled(true));
+            RETURN_IF_FAILED(engine.Find<CFilterDataSet>(u"other/other/other/filter/taps")
+                                 .SetTaps({returning.begin(), returning.end()}));
+            RETURN_IF_FAILED(engine.Find<CXPEStage>(u"other").SetEnabled(true));
             RETURN_IF_FAILED(
                 engine.Find<CFilterDataSet>(u"s/fir/fir/filter/taps").SetTaps({after.begin(), after.end()}));
             RETURN_IF_FAILED(engine.Find<CStageSection>(u"s/fir").SetEnabled(false));
