@@ -345,8 +345,13 @@ Result CUnitFilter::PlanInSteps(const FormatJob& job, const AFilterFormatter& fo
             layout.nextBlocks = m_next->Filter().blocks;
         return Result::Ok;
     case EFilterUse::Entering:
-        if (state == CFormatting::EState::Failed)
-            return m_next->Failure();
+        if (state == CFormatting::EState::Failed) {
+            // It returns with what it played last, as one in use plays on; without that, the change cannot be had.
+            if (!m_current || m_current->job.specs != job.specs)
+                return m_next->Failure();
+            layout.blocks = m_current->blocks;
+            return Result::Ok;
+        }
         layout.blocks = m_next->Filter().blocks;
         layout.waits = true;
         return Result::Ok;

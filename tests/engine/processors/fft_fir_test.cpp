@@ -37,16 +37,17 @@ CDeclaratorBuilder FirGraph(std::span<const DataSet> sets, EProcessorKind forwar
     return AddUnit(graph, u"inverse", InverseOf(forward));
 }
 
+constexpr float kOne = 1;
+constexpr FirDataHeader kOneTap{1, &kOne};
+
 /// A FIR unit with `taps`, and one of a single tap beside it, on the same spectra: two units with responses of their
 /// own in one change.
-CDeclaratorBuilder FirBesideAnother(const FirDataHeader& taps)
+CDeclaratorBuilder FirBesideAnother(const FirDataHeader& taps, const FirDataHeader& otherTaps = kOneTap)
 {
-    static constexpr float kOne = 1;
-    static constexpr FirDataHeader kOneTap{1, &kOne};
     CDeclaratorBuilder graph(u"graph");
     AddUnit(graph, u"forward", ForwardOverlapSave);
     AddUnit(graph, u"unit", FIR).Filter(u"filter", ANY_INPUT, COPY_INPUT).DataSet(u"taps", 0, 48000, &taps);
-    AddUnit(graph, u"other", FIR).Filter(u"filter", ANY_INPUT, COPY_INPUT).DataSet(u"taps", 0, 48000, &kOneTap);
+    AddUnit(graph, u"other", FIR).Filter(u"filter", ANY_INPUT, COPY_INPUT).DataSet(u"taps", 0, 48000, &otherTaps);
     return AddUnit(graph, u"inverse", InverseOverlapSave);
 }
 
@@ -227,13 +228,19 @@ private:
 TEST(Fir, ARefusedTakeoverIsTriedAgainAfterTheNextReadOfSettingsWhileThePreviousResponsePlaysOn)
 {
     // A new response is ready, but waits with the change in hand for a unit that returns with one on its way. That
-    // one turns out to be damaged: the return is refused, and the takeover with it, until settings are read again.
+    // one turns out to be damaged, and the unit has nothing else to return with: what it played last was made for
+    // the format that the stream had before. The return is refused, and the takeover with it, until settings are read
+    // again.
     constexpr std::size_t kCall = 10 * kBlock, kCallsPerRead = 6;
     const Signal input = Noise(40 * kCall, 1);
     const Signal before = Noise(20 * kBlock, 2, 0.05f), after = Noise(2 * kBlock - 3, 3, 0.05f);
     const FirDataHeader beforeHeader{before.size(), before.data()};
-    const CTestEngine engine(FirBesideAnother(beforeHeader), kMono);
+    StreamFormat longerBlocks = kMono;
+    longerBlocks.blockFrames *= 2;
+    const CTestEngine engine(FirBesideAnother(beforeHeader), longerBlocks);
     auto& other = engine.Find<CXPEStage>(u"other");
+    ASSERT_OK(other.SetEnabled(false));
+    ASSERT_OK(engine.ChangeFormat(kMono));
 
     CLogCapture log;
     Signal output(input.size());
@@ -245,9 +252,6 @@ TEST(Fir, ARefusedTakeoverIsTriedAgainAfterTheNextReadOfSettingsWhileThePrevious
         engine->Process(input.data() + call * kCall, kCall, output.data() + call * kCall);
         ++call;
     };
-    while (call < 3)
-        play();
-    ASSERT_OK(other.SetEnabled(false));
     while (call < 6)
         play();
     ASSERT_OK(engine.Find<CFilterDataSet>(u"unit/unit/unit/filter/taps").SetTaps({after.begin(), after.end()}));
@@ -550,10 +554,14 @@ TEST(Fir, AUnitOutOfUseWhoseNewResponseIsRefusedFormatsNothingInAnAudioCall)
     const Signal input = Noise(48 * kCall, 1);
     const Signal before = Noise(20 * kBlock, 2, 0.05f), after = Noise(60 * kBlock - 3, 3, 0.05f);
     const FirDataHeader beforeHeader{before.size(), before.data()};
-    const CTestEngine engine(FirBesideAnother(beforeHeader), kMono);
+    // What it played last was made for the format that the stream had before, so it has nothing to return with.
+    StreamFormat longerBlocks = kMono;
+    longerBlocks.blockFrames *= 2;
+    const CTestEngine engine(FirBesideAnother(beforeHeader), longerBlocks);
     auto& other = engine.Find<CXPEStage>(u"other");
     auto& unit = engine.Find<CXPEStage>(u"unit");
     ASSERT_OK(other.SetEnabled(false));
+    ASSERT_OK(engine.ChangeFormat(kMono));
     const CLogCapture log;
     CPeriods calls{.engine = engine, .input = input, .log = &log};
     calls.PlayTo(6);
@@ -571,6 +579,55 @@ TEST(Fir, AUnitOutOfUseWhoseNewResponseIsRefusedFormatsNothingInAnAudioCall)
     EXPECT_TRUE(engine->IsWaiting());
     calls.PlayTo(48); // CPeriods fails the test for any heap call in a call that does not read settings
     EXPECT_FALSE(engine->IsWaiting());
+}
+
+TEST(Fir, AUnitThatReturnsWithADamagedResponsePlaysWhatItPlayedLastAndTheRestOfTheChangeLandsWithIt)
+{
+    // A change gives one unit a new response and brings back another, whose new response turns out to be damaged.
+    // That one returns with what it played before, as a unit in use plays on, which halves the output here; the
+    // new response of the first lands on its own, once it is ready.
+    static constexpr float kHalf = 0.5f;
+    static constexpr FirDataHeader kHalfTap{1, &kHalf};
+    const Signal input = Noise(48 * kCall, 1);
+    const Signal before = Noise(20 * kBlock, 2, 0.05f), after = Noise(2 * kBlock - 3, 3, 0.05f);
+    const FirDataHeader beforeHeader{before.size(), before.data()};
+    const CTestEngine engine(FirBesideAnother(beforeHeader, kHalfTap), kMono);
+    auto& other = engine.Find<CXPEStage>(u"other");
+    ASSERT_OK(other.SetEnabled(false));
+    const CLogCapture log;
+    CPeriods calls{.engine = engine, .input = input, .log = &log};
+    constexpr std::size_t kChange = kCallsPerRead + 2;
+    calls.PlayTo(kChange);
+    ASSERT_OK(engine->Reconfigure([&] {
+        RETURN_IF_FAILED(
+            engine.Find<CFilterDataSet>(u"unit/unit/unit/filter/taps").SetTaps({after.begin(), after.end()}));
+        RETURN_IF_FAILED(engine.Find<CFilterDataSet>(u"other/other/other/filter/taps")
+                             .SetPackedTaps(std::make_shared<CDamagedTaps>(30 * kBlock, 2 * kBlock)));
+        return other.SetEnabled(true);
+    }));
+    ASSERT_TRUE(engine->IsWaiting());
+    while (engine->IsWaiting() && calls.call < 40)
+        calls.Play();
+    const std::size_t returned = calls.call - 1;
+    // The other unit's new response lands on its own, once it is ready.
+    const std::size_t landed = calls.PlayWhileFormatting(40);
+    calls.PlayTo(48);
+    EXPECT_LT(returned, landed);
+    EXPECT_LE((landed - kChange) * kCall, 48000 / 10) << "landed in call " << landed;
+
+    Signal old = Delayed(Convolved(input, before), kBlock);
+    const std::size_t back = returned * kCall;
+    EXPECT_LT(ErrorDb(std::span(calls.output).first(back), std::span(old).first(back)), -100);
+    Signal own = Delayed(Convolved(input, after), kBlock);
+    for (Signal* heard : {&old, &own})
+        for (float& sample : *heard)
+            sample *= kHalf;
+    // The returning unit fades in across the first block.
+    const std::size_t faded = back + kBlock;
+    EXPECT_TRUE(TakesOver(std::span(calls.output).subspan(faded), std::span(old).subspan(faded),
+                          std::span(own).subspan(faded), landed * kCall - faded, after.size()));
+    EXPECT_EQ(log.Lines().size(), 1u);
+    EXPECT_TRUE(log.Contains("The taps are damaged"));
 }
 
 TEST(Fir, AUnitThatPlaysOnWhileAChangeWaitsKeepsItsResponseThoughItIsOutOfUseInTheChange)
