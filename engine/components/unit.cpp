@@ -329,6 +329,8 @@ void CSectionUnit::ProcessBlock()
     if (Engine().m_timesUnits)
         m_stopwatch.Start();
     const SBPKernelContext context(m_bindings);
+    if (Filter())
+        Filter()->NotePlayed();
     std::vector<CInputHistory>& histories = m_memory.Current()->histories;
     for (std::size_t port = 0; port < histories.size(); ++port)
         histories[port].Push(context.Input(port));

@@ -296,8 +296,9 @@ Result CUnitFilter::InitAllocStreaming(std::uint32_t id, EFilterUse use, bool in
     // it returns as one that never had any.
     const AFilterFormatter& formatter = *dataSet.Descriptor().formatter;
     const bool isStale = m_current && m_current->job.specs != job.specs;
-    if (use == EFilterUse::Idle && (!inSteps || !m_current || isStale)) {
-        // A unit out of use keeps ready only a response that replaces one it has, and only while audio runs.
+    if (use == EFilterUse::Idle && (!inSteps || !m_current || isStale || !m_hasPlayed)) {
+        // A unit out of use keeps ready only a response that replaces one it has, once it has played, and only while
+        // audio runs.
         CancelFormatting();
         return Result::Ok;
     }

@@ -85,6 +85,9 @@ public:
     Result InitAllocStreaming(std::uint32_t id, EFilterUse use, bool inSteps, FilterLayout& layout);
 
     const FormattedFilter* Streaming() const { return m_current.get(); }
+    /// For each block that the unit runs. Only a unit that has played has responses made ready while it is out of
+    /// use: one that never played has no sound that its return must match.
+    void NotePlayed() { m_hasPlayed = true; }
 
     /// The response that played before a takeover while audio ran, for the blocks in which the unit cross-fades the
     /// two; null once the unit has released it.
@@ -123,6 +126,7 @@ private:
     ETakeover m_takeover = ETakeover::None;      ///< how `m_next` replaces `m_current` if the change in hand is applied
     bool m_isHeard = false;                      ///< whether what `m_next` replaces plays
     bool m_announces = false;                    ///< ready, and to take over the next time that steps are taken
+    bool m_hasPlayed = false;
 };
 
 } // namespace OrvaneXPE2

@@ -212,6 +212,7 @@ struct Change {
     Settings opened, changed;
     std::u16string_view filter;
     std::uint32_t relockedRate = 0; ///< if any, the stream is set up anew at it with its reverberation off
+    Settings beforehand = {};       ///< what changes once it has played for a while, before the change
 };
 
 const Change kChanges[] = {
@@ -220,14 +221,18 @@ const Change kChanges[] = {
     {"device base", {.input = k71}, kSurround + Base(0), Base(2), kBase},
     {"reverberation in room 4", {}, Settings{{kOvSet_ReverbState, 0}} + Room(0), kReverb + Room(4), kLeftRoom},
     {"surround", {}, {{kOvSet_HpVirtualSurroundState, 0}}, kSurround, kBase},
-    {"room while out of use", {}, Settings{{kOvSet_ReverbState, 0}} + kSurround + Room(2), Room(5), kLeftRoom},
+    {"room while out of use", {}, kReverb + kSurround + Room(2), Room(5), kLeftRoom, 0, {{kOvSet_ReverbState, 0}}},
     {"reverberation back at another rate", {}, kReverb + Room(4), kReverb, kLeftRoom, 96000},
 };
 
-/// Plays the stream as it was opened, and sets it up anew if the change asks.
+/// Plays the stream as it was opened, then what the change asks beforehand, and sets it up anew if it asks.
 void Begin(CTestStream& stream, const Change& change, std::size_t periodMs = 10)
 {
     Play(stream, 20, periodMs);
+    if (!change.beforehand.empty()) {
+        stream.Change(change.beforehand);
+        Play(stream, 20, periodMs);
+    }
     if (change.relockedRate == 0)
         return;
     stream.Change({{kOvSet_ReverbState, 0}});
@@ -290,13 +295,14 @@ TEST_F(Formatting, WhatAChangeReplacesOrAUnitOutOfUseNoLongerNeedsIsGivenBack)
         const char* name;
         StreamSpec spec;
         Settings opened, switched, there, back;
-        bool onDevice;
+        bool onDevice = false;
+        bool mayHoldLess = false; ///< as the responses that its units were set up with are let go once replaced
     } cases[] = {
-        {"room, heard", {}, kReverb + Room(2), {}, Room(5), Room(2), false},
-        {"room, out of use", {}, kReverb + Room(2), {{kOvSet_ReverbState, 0}}, Room(5), Room(2), false},
+        {"room, heard", {}, kReverb + Room(2), {}, Room(5), Room(2)},
+        {"room, out of use", {}, kReverb + Room(2), {{kOvSet_ReverbState, 0}}, Room(5), Room(2)},
         {"device base", {.input = k71}, kSurround + Base(0), {}, Base(2), Base(0), true},
         // A plain stereo stream, which sets no memory aside, keeps none for a unit out of use.
-        {"reverberation, plain stream", {}, Room(0), {}, kReverb, {{kOvSet_ReverbState, 0}}, false},
+        {"reverberation, plain stream", {}, Room(0), {}, kReverb, {{kOvSet_ReverbState, 0}}, false, true},
     };
     for (const auto& each : cases) {
         SCOPED_TRACE(each.name);
@@ -312,8 +318,26 @@ TEST_F(Formatting, WhatAChangeReplacesOrAUnitOutOfUseNoLongerNeedsIsGivenBack)
             ChangeWhilePlaying(stream, *change);
             Play(stream, 3 * kCallsPerRead);
         }
-        EXPECT_EQ(LiveHeapBlocks(), atRest);
+        if (each.mayHoldLess) {
+            EXPECT_LE(LiveHeapBlocks(), atRest);
+        } else {
+            EXPECT_EQ(LiveHeapBlocks(), atRest);
+        }
     }
+}
+
+TEST_F(Formatting, AUnitThatNeverPlayedMakesNothingReadyWhileOutOfUse)
+{
+    // Surround has been off from the start: the base that the stream was set up with has no sound that a return would
+    // have to match, so the first long room does not make the base ready beside it. Surround, once on, waits for it.
+    CTestStream stream({}, Room(0));
+    Play(stream, 20);
+    const Signal before = Copied(Spectra(stream, kBase));
+    ChangeWhilePlaying(stream, kReverb + Room(4));
+    Play(stream, 3 * kCallsPerRead);
+    EXPECT_EQ(Copied(Spectra(stream, kBase)), before);
+    ChangeWhilePlaying(stream, kSurround);
+    EXPECT_NE(Copied(Spectra(stream, kBase)), before);
 }
 
 /// The audio that a change takes to land: from the start of the call that reads it to that in which it takes over, in
