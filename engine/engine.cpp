@@ -309,6 +309,7 @@ void COrvaneXPE::Settle(EOutcome outcome)
     m_fadeBuffer.Settle(outcome, &m_spent);
     m_viewBuffer.Settle(outcome, &m_spent);
     AXPEComponent::Settle(outcome);
+    m_failureHolds = false;
 }
 
 void COrvaneXPE::EndFades()
@@ -391,7 +392,8 @@ void COrvaneXPE::RemoveFormatting(CUnitFilter& filter)
 
 void COrvaneXPE::FormatFilters(std::size_t frames)
 {
-    if (m_formatting.empty() || frames == 0)
+    const bool readsSettings = std::exchange(m_readsSettings, false);
+    if ((m_formatting.empty() && !m_failureHolds) || frames == 0)
         return;
     const CBusyGuard busy(*this);
     // This is an audio call, even just after a restart: what takes over in it leaves the heap alone.
@@ -402,11 +404,20 @@ void COrvaneXPE::FormatFilters(std::size_t frames)
         const EFormatting state = m_formatting[index]->FormatSome(frames);
         isSettled = isSettled || state == EFormatting::Ready || state == EFormatting::Failed;
         isWaiting = isWaiting || state == EFormatting::Waiting;
+        // A unit that returns with a response that failed comes back with what it played last, whose memory the
+        // waiting change did not make: the change goes on in a call that may use the heap.
+        m_failureHolds = m_failureHolds || (state == EFormatting::Failed && m_held);
         // One that failed waits for new data; its unit plays on what it has.
         if (state == EFormatting::Failed)
             m_formatting.erase(m_formatting.begin() + static_cast<std::ptrdiff_t>(index));
         else
             ++index;
+    }
+    if (m_failureHolds) {
+        if (!readsSettings)
+            return;
+        m_failureHolds = false;
+        isSettled = true;
     }
     // A refused takeover is tried again once after each read of settings, which may have mended it.
     if (m_takeoverRefused ? (isSettled || isWaiting) && std::exchange(m_mayRetry, false) : isSettled)
@@ -438,6 +449,7 @@ void COrvaneXPE::AfterSettingsRead()
 {
     m_spent.Release(m_clock.blocks);
     m_mayRetry = true;
+    m_readsSettings = true;
 }
 
 void COrvaneXPE::Process(const float* input, std::size_t frames, float* output)

@@ -79,8 +79,8 @@ public:
     /// Formats whatever is on its way at once, and lets it take over: for a call that may take its time.
     void FormatAtOnce();
 
-    /// For a call that has read settings, and may use the heap: gives back what changes have replaced, and lets a
-    /// refused takeover be tried again.
+    /// For a call that has read settings, and may use the heap, before its steps: gives back what changes have
+    /// replaced, lets a refused takeover be tried again, and a change go on whose returning unit's response failed.
     void AfterSettingsRead();
 
     bool IsFormatting() const { return !m_formatting.empty(); }
@@ -185,6 +185,8 @@ private:
     std::vector<CUnitFilter*> m_formatting;
     bool m_takeoverRefused = false; ///< reported once; tried again after a read of settings
     bool m_mayRetry = false;
+    bool m_readsSettings = false; ///< the call in hand has read settings
+    bool m_failureHolds = false;  ///< a response has failed while a change waits: it goes on at a read of settings
     CSpentMemory m_spent;
     std::size_t m_spentRoom = 0;
     CMemBuffer<CBlockFifo> m_fifo;

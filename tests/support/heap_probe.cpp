@@ -6,6 +6,7 @@
 #include <cstring>
 #include <mm_malloc.h>
 #include <new>
+#include <utility>
 
 namespace Testing {
 namespace {
@@ -46,6 +47,13 @@ void CHeapProbe::OnRelease()
     g_liveBlocks.fetch_sub(1, std::memory_order_relaxed);
     if (t_probe)
         ++t_probe->m_releases;
+}
+
+CUncountedHeap::CUncountedHeap() : m_probe(std::exchange(t_probe, nullptr)) {}
+
+CUncountedHeap::~CUncountedHeap()
+{
+    t_probe = m_probe;
 }
 
 std::size_t LiveHeapBlocks()

@@ -31,6 +31,19 @@ private:
     std::size_t m_releases = 0;
 };
 
+/// While it lives, the calling thread's probe does not see its heap calls: for what a test keeps for itself, such as
+/// a captured log line.
+class CUncountedHeap {
+public:
+    CUncountedHeap();
+    ~CUncountedHeap();
+    CUncountedHeap(const CUncountedHeap&) = delete;
+    CUncountedHeap& operator=(const CUncountedHeap&) = delete;
+
+private:
+    CHeapProbe* m_probe;
+};
+
 /// The blocks that operator new has given to any thread and that have not been deleted.
 std::size_t LiveHeapBlocks();
 

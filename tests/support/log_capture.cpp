@@ -1,6 +1,7 @@
 #include "tests/support/log_capture.h"
 
 #include "foundation/text.h"
+#include "tests/support/heap_probe.h"
 
 void Common::PrintTo(Result result, std::ostream* stream)
 {
@@ -58,11 +59,13 @@ testing::AssertionResult CLogCapture::Reported(Result result, Result expected, s
 
 void CLogCapture::LogWide(const char16_t* text, const char* /*category*/)
 {
+    const CUncountedHeap uncounted;
     m_lines.push_back(Common::WideToUtf8(text));
 }
 
 void CLogCapture::LogNarrow(const char* text, const char* /*category*/)
 {
+    const CUncountedHeap uncounted;
     m_lines.emplace_back(text);
 }
 

@@ -229,8 +229,8 @@ TEST(Fir, ARefusedTakeoverIsTriedAgainAfterTheNextReadOfSettingsWhileThePrevious
 {
     // A new response is ready, but waits with the change in hand for a unit that returns with one on its way. That
     // one turns out to be damaged, and the unit has nothing else to return with: what it played last was made for
-    // the format that the stream had before. The return is refused, and the takeover with it, until settings are read
-    // again.
+    // the format that the stream had before. The return is refused once settings are read, and the takeover with it,
+    // until they are read again.
     constexpr std::size_t kCall = 10 * kBlock, kCallsPerRead = 6;
     const Signal input = Noise(40 * kCall, 1);
     const Signal before = Noise(20 * kBlock, 2, 0.05f), after = Noise(2 * kBlock - 3, 3, 0.05f);
@@ -262,12 +262,12 @@ TEST(Fir, ARefusedTakeoverIsTriedAgainAfterTheNextReadOfSettingsWhileThePrevious
                              .SetPackedTaps(std::make_shared<CDamagedTaps>(30 * kBlock, 30 * kBlock - 1)));
         return other.SetEnabled(true);
     }));
-    while (engine->IsWaiting() && call < 30)
+    while (engine->IsWaiting() && call < 40)
         play();
     const std::size_t refused = call - 1;
     ASSERT_FALSE(engine->IsWaiting());
     ASSERT_TRUE(engine->IsFormatting());
-    while (engine->IsFormatting() && call < 30)
+    while (engine->IsFormatting() && call < 40)
         play();
     const std::size_t landed = call - 1;
     while (call * kCall < input.size())
@@ -289,20 +289,18 @@ TEST(Fir, ARefusedTakeoverIsTriedAgainAfterTheNextReadOfSettingsWhileThePrevious
 constexpr std::size_t kCall = 10 * kBlock, kCallsPerRead = 6;
 
 /// Plays the input in calls of ten blocks, as an audio engine's periods, with the filters' steps before each. Every
-/// sixth reads settings first, as a client does; the others must not touch the heap, but for a `log` that captures a
-/// line, which it keeps on the heap. While `heapFails`, no allocation succeeds in any call.
+/// sixth reads settings first, as a client does; the others must not touch the heap, whatever they log. While
+/// `heapFails`, no allocation succeeds in any call.
 struct CPeriods {
     const CTestEngine& engine;
     const Signal& input;
     Signal output = Signal(input.size());
     std::size_t call = 0;
     bool heapFails = false;
-    const CLogCapture* log = nullptr;
 
     void Play()
     {
         const bool reads = call % kCallsPerRead == 0;
-        const std::size_t lines = log ? log->Lines().size() : 0;
         std::size_t heapCalls = 0;
         {
             const CHeapProbe heap(heapFails ? std::optional<std::size_t>(0) : std::nullopt, true);
@@ -312,8 +310,7 @@ struct CPeriods {
             engine->Process(input.data() + call * kCall, kCall, output.data() + call * kCall);
             heapCalls = heap.Calls();
         }
-        const bool logged = log && log->Lines().size() != lines;
-        EXPECT_TRUE(reads || logged || heapCalls == 0) << heapCalls << " heap calls in call " << call;
+        EXPECT_TRUE(reads || heapCalls == 0) << heapCalls << " heap calls in call " << call;
         ++call;
     }
 
@@ -563,7 +560,7 @@ TEST(Fir, AUnitOutOfUseWhoseNewResponseIsRefusedFormatsNothingInAnAudioCall)
     ASSERT_OK(other.SetEnabled(false));
     ASSERT_OK(engine.ChangeFormat(kMono));
     const CLogCapture log;
-    CPeriods calls{.engine = engine, .input = input, .log = &log};
+    CPeriods calls{.engine = engine, .input = input};
     calls.PlayTo(6);
     ASSERT_OK(unit.SetEnabled(false));
     calls.PlayTo(12);
@@ -595,7 +592,7 @@ TEST(Fir, AUnitThatReturnsWithADamagedResponsePlaysWhatItPlayedLastAndTheRestOfT
     auto& other = engine.Find<CXPEStage>(u"other");
     ASSERT_OK(other.SetEnabled(false));
     const CLogCapture log;
-    CPeriods calls{.engine = engine, .input = input, .log = &log};
+    CPeriods calls{.engine = engine, .input = input};
     constexpr std::size_t kChange = kCallsPerRead + 2;
     calls.PlayTo(kChange);
     ASSERT_OK(engine->Reconfigure([&] {
@@ -609,6 +606,8 @@ TEST(Fir, AUnitThatReturnsWithADamagedResponsePlaysWhatItPlayedLastAndTheRestOfT
     while (engine->IsWaiting() && calls.call < 40)
         calls.Play();
     const std::size_t returned = calls.call - 1;
+    // It comes back in a call that reads settings, which may make the memory for the response it comes back with.
+    EXPECT_EQ(returned % kCallsPerRead, 0U) << "returned in call " << returned;
     // The other unit's new response lands on its own, once it is ready.
     const std::size_t landed = calls.PlayWhileFormatting(40);
     calls.PlayTo(48);
