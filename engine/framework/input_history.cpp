@@ -24,17 +24,18 @@ void CInputHistory::Inherit()
     CInputHistory* const previous = std::exchange(m_previous, nullptr);
     if (!previous)
         return;
-    const std::size_t inherited = std::min(m_keptLength, previous->m_keptLength);
+    const std::size_t audible = std::min(previous->m_audible, std::min(m_keptLength, previous->m_keptLength));
     if (m_samples.empty()) {
         m_samples = std::move(previous->m_samples);
         m_ringLength = previous->m_ringLength;
         m_current = previous->m_current;
     } else {
-        for (std::size_t left = inherited; left > 0; left -= m_blockLength)
+        // Only what may be heard, so that the pages of a new ring are still first touched a block a push.
+        for (std::size_t left = audible; left > 0; left -= m_blockLength)
             Push(previous->Delayed(left - m_blockLength));
     }
     // A predecessor that heard all it kept has no silent block behind, and a ring that it took over may be longer.
-    m_audible = std::min(previous->m_audible, inherited);
+    m_audible = audible;
     SilenceBehind();
 }
 
