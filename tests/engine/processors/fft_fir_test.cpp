@@ -51,6 +51,17 @@ CDeclaratorBuilder FirBesideAnother(const FirDataHeader& taps, const FirDataHead
     return AddUnit(graph, u"inverse", InverseOverlapSave);
 }
 
+/// What an engine of `FirBesideAnother` is first set up at, for `SetOtherOutOfUseAtAnotherFormat`.
+constexpr StreamFormat kLongerBlocks{.inputs = 0x1, .outputs = 0x1, .blockFrames = 2 * kBlock};
+
+/// Sets the other unit out of use, and the stream up anew at `kMono`: what that unit played last was made for the
+/// format that the stream had before, so it has nothing to return with.
+Result SetOtherOutOfUseAtAnotherFormat(const CTestEngine& engine)
+{
+    RETURN_IF_FAILED(engine.Find<CXPEStage>(u"other").SetEnabled(false));
+    return engine.ChangeFormat(kMono);
+}
+
 TEST(Fft, EveryFramingGivesItsInputBack)
 {
     const std::pair<EProcessorKind, std::size_t> blocksOfDelay[] = {
@@ -235,12 +246,9 @@ TEST(Fir, ARefusedTakeoverIsTriedAgainAfterTheNextReadOfSettingsWhileThePrevious
     const Signal input = Noise(40 * kCall, 1);
     const Signal before = Noise(20 * kBlock, 2, 0.05f), after = Noise(2 * kBlock - 3, 3, 0.05f);
     const FirDataHeader beforeHeader{before.size(), before.data()};
-    StreamFormat longerBlocks = kMono;
-    longerBlocks.blockFrames *= 2;
-    const CTestEngine engine(FirBesideAnother(beforeHeader), longerBlocks);
+    const CTestEngine engine(FirBesideAnother(beforeHeader), kLongerBlocks);
     auto& other = engine.Find<CXPEStage>(u"other");
-    ASSERT_OK(other.SetEnabled(false));
-    ASSERT_OK(engine.ChangeFormat(kMono));
+    ASSERT_OK(SetOtherOutOfUseAtAnotherFormat(engine));
 
     CLogCapture log;
     Signal output(input.size());
@@ -551,14 +559,10 @@ TEST(Fir, AUnitOutOfUseWhoseNewResponseIsRefusedFormatsNothingInAnAudioCall)
     const Signal input = Noise(48 * kCall, 1);
     const Signal before = Noise(20 * kBlock, 2, 0.05f), after = Noise(60 * kBlock - 3, 3, 0.05f);
     const FirDataHeader beforeHeader{before.size(), before.data()};
-    // What it played last was made for the format that the stream had before, so it has nothing to return with.
-    StreamFormat longerBlocks = kMono;
-    longerBlocks.blockFrames *= 2;
-    const CTestEngine engine(FirBesideAnother(beforeHeader), longerBlocks);
+    const CTestEngine engine(FirBesideAnother(beforeHeader), kLongerBlocks);
     auto& other = engine.Find<CXPEStage>(u"other");
     auto& unit = engine.Find<CXPEStage>(u"unit");
-    ASSERT_OK(other.SetEnabled(false));
-    ASSERT_OK(engine.ChangeFormat(kMono));
+    ASSERT_OK(SetOtherOutOfUseAtAnotherFormat(engine));
     const CLogCapture log;
     CPeriods calls{.engine = engine, .input = input};
     calls.PlayTo(6);
