@@ -104,8 +104,8 @@ public:
     }
 
 private:
-    // The inflate state and a window of the largest size, with room for their alignment.
-    static constexpr std::size_t kRoom = 64 * 1024;
+    // The inflate state (about 7 kB) and a window of the largest size (32 kB), with room for their alignment.
+    static constexpr std::size_t kRoom = 48 * 1024;
 
     static voidpf Allocate(voidpf opaque, uInt items, uInt size)
     {

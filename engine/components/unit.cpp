@@ -217,7 +217,8 @@ void CSectionUnit::PrepareIdle(LayoutPass pass)
 {
     FilterLayout filter;
     if (Filter() && m_routedInputs == 0)
-        Ignore(Filter()->InitAllocStreaming(m_section.GetDataSetId(), EFilterUse::Idle, pass.inSteps, filter));
+        Ignore(Filter()->InitAllocStreaming(
+            m_section.GetDataSetId(), IsRunning() ? EFilterUse::Leaving : EFilterUse::Idle, pass.inSteps, filter));
 }
 
 void CSectionUnit::Settle(EOutcome outcome)

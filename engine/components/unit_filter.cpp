@@ -275,7 +275,7 @@ Result CUnitFilter::InitAllocStreaming(std::uint32_t id, EFilterUse use, bool in
     const std::optional<std::size_t> chosen = Choose(id);
     if (!chosen) {
         // Nothing to make ready for a unit out of use: should it return, it will say so.
-        if (use == EFilterUse::Idle) {
+        if (use == EFilterUse::Idle || use == EFilterUse::Leaving) {
             CancelFormatting();
             return Result::Ok;
         }
@@ -296,9 +296,12 @@ Result CUnitFilter::InitAllocStreaming(std::uint32_t id, EFilterUse use, bool in
     // it returns as one that never had any.
     const AFilterFormatter& formatter = *dataSet.Descriptor().formatter;
     const bool isStale = m_current && m_current->job.specs != job.specs;
-    if (use == EFilterUse::Idle && (!inSteps || !m_current || isStale || !m_hasPlayed)) {
-        // A unit out of use keeps ready only a response that replaces one it has, once it has played, and only while
-        // audio runs.
+    const bool hasResponse = m_current || m_next;
+    if ((use == EFilterUse::Idle || use == EFilterUse::Leaving) &&
+        (!inSteps || !hasResponse || isStale || !m_hasPlayed)) {
+        // A unit out of use makes ready only a response that replaces one it has or has on its way, once it has
+        // played, and only while audio runs. It has none after a refused change that had replaced it: that may be
+        // tried again in an audio call, which must not make one.
         CancelFormatting();
         return Result::Ok;
     }
@@ -328,6 +331,10 @@ Result CUnitFilter::PlanInSteps(const FormatJob& job, const AFilterFormatter& fo
 
     // One that failed is not tried again before its data changes: the previous one plays on.
     if (!m_next || m_next->Filter().job != job) {
+        // A unit that does not play returns with the new response or waits for it, so it has no use for the old one
+        // beside it: given back first, the two never take up memory together.
+        if (use == EFilterUse::Idle)
+            m_current.reset();
         RETURN_IF_FAILED(StartFormatting(job, formatter));
         Engine().AddFormatting(*this);
     }
@@ -357,6 +364,7 @@ Result CUnitFilter::PlanInSteps(const FormatJob& job, const AFilterFormatter& fo
         layout.waits = true;
         return Result::Ok;
     case EFilterUse::Idle:
+    case EFilterUse::Leaving:
         return Result::Ok;
     }
     return Result::Ok;
@@ -368,6 +376,7 @@ Result CUnitFilter::StartFormatting(const FormatJob& job, const AFilterFormatter
     RETURN_IF_FAILED(CFormatting::Create(job, formatter, next));
     CancelFormatting();
     m_next = std::move(next);
+    m_startedNext = true;
     return Result::Ok;
 }
 
@@ -425,7 +434,8 @@ void CUnitFilter::Settle(EOutcome outcome)
         if (m_outgoing && (!m_isHeard || m_outgoing->job.specs != m_current->job.specs))
             Engine().Spend(std::move(m_outgoing), blocks);
         Engine().Spend(std::move(m_next), blocks);
-    } else if (outcome == EOutcome::Refused && m_replacedNext) {
+    } else if (outcome == EOutcome::Refused && (m_replacedNext || m_startedNext)) {
+        // What the refused change set going is of data that it no longer has.
         Engine().Spend(std::exchange(m_next, std::move(m_replacedNext)), 0);
         Engine().RemoveFormatting(*this);
     }
@@ -437,6 +447,7 @@ void CUnitFilter::Settle(EOutcome outcome)
         Engine().AddFormatting(*this, false);
     }
     m_takeover = ETakeover::None;
+    m_startedNext = false;
     m_chosen.Settle(outcome);
     AXPEComponent::Settle(outcome);
 }

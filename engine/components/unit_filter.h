@@ -44,7 +44,9 @@ inline constexpr double kPreparationSec = 0.09;
 
 /// How a unit stands to its filter when the engine lays out its graph.
 enum class EFilterUse {
-    Idle,     ///< out of use: a response chosen meanwhile is made ready, so that the unit can return with it
+    Idle,     ///< out of use: a response chosen meanwhile is made ready in place of what it had, so that the unit can
+              ///< return with it
+    Leaving,  ///< out of use once the change lands: a response chosen meanwhile is made ready beside what plays
     Entering, ///< returns to use: if its response is on its way, the unit waits for it
     Running,  ///< plays: what plays goes on until its successor is ready
 };
@@ -119,10 +121,11 @@ private:
 
     const CUnitFilterDesc& m_descriptor;
     CRevertibleT<std::uint64_t> m_chosen;       ///< as a mask of children
-    std::unique_ptr<FormattedFilter> m_current; ///< kept while the unit is out of use, so that its return is quick
+    std::unique_ptr<FormattedFilter> m_current; ///< kept out of use, for a quick return, until another is chosen
     std::unique_ptr<FormattedFilter> m_outgoing;
     std::unique_ptr<CFormatting> m_next;
     std::unique_ptr<CFormatting> m_replacedNext; ///< by the change in hand, which may yet be refused
+    bool m_startedNext = false;                  ///< whether the change in hand set `m_next` going
     ETakeover m_takeover = ETakeover::None;      ///< how `m_next` replaces `m_current` if the change in hand is applied
     bool m_isHeard = false;                      ///< whether what `m_next` replaces plays
     bool m_announces = false;                    ///< ready, and to take over the next time that steps are taken

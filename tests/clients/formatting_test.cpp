@@ -340,6 +340,27 @@ TEST_F(Formatting, AUnitThatNeverPlayedMakesNothingReadyWhileOutOfUse)
     EXPECT_NE(Copied(Spectra(stream, kBase)), before);
 }
 
+TEST_F(Formatting, AUnitOutOfUseMakesANewResponseReadyInPlaceOfItsOldOneNotBesideIt)
+{
+    // Room 3 has played and the reverberation is off. Room 5, chosen meanwhile, takes no more memory than its own
+    // spectra and what unpacks them: room 3's, half as long, are given back before they are made.
+    CTestStream stream({}, kReverb + Room(3));
+    Play(stream, 20);
+    ChangeWhilePlaying(stream, {{kOvSet_ReverbState, 0}});
+    Play(stream, 3 * kCallsPerRead);
+    const std::size_t atRest = LiveHeapBytes();
+    const CHeapHighWater most;
+    ChangeWhilePlaying(stream, Room(5));
+    const std::size_t spectra = Spectra(stream, kLeftRoom).size_bytes() + Spectra(stream, kRightRoom).size_bytes();
+    EXPECT_LT(most.Bytes() - atRest, spectra);
+
+    // It returns with room 5, as a stream opened in it does.
+    ChangeWhilePlaying(stream, kReverb);
+    CTestStream opened({}, kReverb + Room(5));
+    for (const std::u16string_view side : {kLeftRoom, kRightRoom})
+        EXPECT_EQ(Copied(Spectra(stream, side)), Copied(Spectra(opened, side)));
+}
+
 /// The audio that a change takes to land: from the start of the call that reads it to that in which it takes over, in
 /// calls of `periodMs`. With `emptyCalls`, a call without frames comes before each.
 std::size_t LandingFrames(const Change& change, std::size_t periodMs, bool emptyCalls)

@@ -15,7 +15,18 @@ thread_local CHeapProbe* t_probe = nullptr;
 
 // Always relaxed: it must not order threads, which would hide their races.
 std::atomic<std::size_t> g_liveBlocks = 0;
+std::atomic<std::size_t> g_liveBytes = 0;
+std::atomic<std::size_t> g_mostBytes = 0;
 std::atomic<bool> g_isScribbled = false;
+
+/// The live bytes wrap around as unsigned figures do, so that a release may be counted as a negative addition.
+void OnBytes(std::size_t added, std::size_t released)
+{
+    const std::size_t live = g_liveBytes.fetch_add(added - released, std::memory_order_relaxed) + added - released;
+    std::size_t most = g_mostBytes.load(std::memory_order_relaxed);
+    while (most < live && !g_mostBytes.compare_exchange_weak(most, live, std::memory_order_relaxed)) {
+    }
+}
 
 } // namespace
 
@@ -61,6 +72,21 @@ std::size_t LiveHeapBlocks()
     return g_liveBlocks.load(std::memory_order_relaxed);
 }
 
+std::size_t LiveHeapBytes()
+{
+    return g_liveBytes.load(std::memory_order_relaxed);
+}
+
+CHeapHighWater::CHeapHighWater()
+{
+    g_mostBytes.store(LiveHeapBytes(), std::memory_order_relaxed);
+}
+
+std::size_t CHeapHighWater::Bytes() const
+{
+    return g_mostBytes.load(std::memory_order_relaxed);
+}
+
 CScribbledHeap::CScribbledHeap()
 {
     g_isScribbled.store(true, std::memory_order_relaxed);
@@ -82,12 +108,31 @@ namespace {
 
 constexpr std::align_val_t kDefaultAlignment{__STDCPP_DEFAULT_NEW_ALIGNMENT__};
 
+/// Just before each block: its size, and how far it lies from the start of what was allocated for it.
+struct BlockHeader {
+    std::size_t size;
+    std::size_t offset;
+};
+
+BlockHeader& HeaderOf(void* block)
+{
+    return *(static_cast<BlockHeader*>(block) - 1);
+}
+
 void* TryAllocate(std::size_t size, std::align_val_t alignment = kDefaultAlignment)
 {
     if (!Testing::CHeapProbe::OnAllocate())
         return nullptr;
-    void* block = _mm_malloc(std::max<std::size_t>(size, 1), std::max(std::size_t(alignment), sizeof(void*)));
-    if (block && Testing::IsHeapScribbled())
+    // Alignments are powers of two, so the header's room keeps the block aligned.
+    const std::size_t aligned = std::max(std::size_t(alignment), alignof(BlockHeader));
+    const std::size_t offset = std::max(aligned, sizeof(BlockHeader));
+    void* start = _mm_malloc(offset + std::max<std::size_t>(size, 1), aligned);
+    if (!start)
+        return nullptr;
+    void* block = static_cast<std::byte*>(start) + offset;
+    HeaderOf(block) = {size, offset};
+    Testing::OnBytes(size, 0);
+    if (Testing::IsHeapScribbled())
         std::memset(block, 0xFF, size);
     return block;
 }
@@ -101,9 +146,12 @@ void* Allocate(std::size_t size, std::align_val_t alignment = kDefaultAlignment)
 
 void Release(void* block)
 {
-    if (block)
-        Testing::CHeapProbe::OnRelease();
-    _mm_free(block);
+    if (!block)
+        return;
+    Testing::CHeapProbe::OnRelease();
+    const BlockHeader header = HeaderOf(block);
+    Testing::OnBytes(0, header.size);
+    _mm_free(static_cast<std::byte*>(block) - header.offset);
 }
 
 } // namespace

@@ -44,8 +44,16 @@ private:
     CHeapProbe* m_probe;
 };
 
-/// The blocks that operator new has given to any thread and that have not been deleted.
+/// The blocks that operator new has given to any thread and that have not been deleted, and their bytes.
 std::size_t LiveHeapBlocks();
+std::size_t LiveHeapBytes();
+
+/// The most bytes that the heap has held at any moment since it was made, from any thread.
+class CHeapHighWater {
+public:
+    CHeapHighWater();
+    std::size_t Bytes() const;
+};
 
 /// While it lives, every block that operator new gives out, to any thread, is filled with bytes of 0xFF, each float
 /// of which is a NaN: whatever reads memory before writing it then shows in every run, not only when the heap is
