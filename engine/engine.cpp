@@ -283,7 +283,7 @@ Result COrvaneXPE::PrepareLayout(SharedNeeds& needs, LayoutPass pass)
     }
     // Responses chosen for units out of use are made ready meanwhile, so that they can return with them.
     for (std::size_t index = 0; index < m_children.size(); ++index)
-        Stage(index).PrepareIdle(pass);
+        RETURN_IF_FAILED(Stage(index).PrepareIdle(pass));
 
     RETURN_IF_FAILED(m_tables.Provide(needs.tables));
     RETURN_IF_FAILED(m_workBuffer.Request(needs.workFloats));

@@ -98,10 +98,11 @@ Result CStageSection::Prepare(SharedNeeds& needs, LayoutPass pass) const
     return Result::Ok;
 }
 
-void CStageSection::PrepareIdle(LayoutPass pass) const
+Result CStageSection::PrepareIdle(LayoutPass pass) const
 {
     for (const std::size_t index : CSetBits(ExistingChildren()))
-        GetUnit(index).PrepareIdle(pass);
+        RETURN_IF_FAILED(GetUnit(index).PrepareIdle(pass));
+    return Result::Ok;
 }
 
 void CStageSection::Settle(EOutcome outcome)

@@ -41,7 +41,7 @@ public:
     bool IsTraced() const { return m_tracedUnits != 0; }
     Result TraceChan(std::size_t channel, ESignalType type, bool& routed);
     Result Prepare(SharedNeeds& needs, LayoutPass pass) const;
-    void PrepareIdle(LayoutPass pass) const;
+    Result PrepareIdle(LayoutPass pass) const;
     void Connect(const StageConnections& connections);
     /// The longest latency of the units in use.
     std::size_t Latency() const;

@@ -109,10 +109,11 @@ Result CXPEStage::Prepare(SharedNeeds& needs, LayoutPass pass)
     return Result::Ok;
 }
 
-void CXPEStage::PrepareIdle(LayoutPass pass)
+Result CXPEStage::PrepareIdle(LayoutPass pass)
 {
     for (const std::size_t index : CSetBits(ExistingChildren()))
-        Section(index).PrepareIdle(pass);
+        RETURN_IF_FAILED(Section(index).PrepareIdle(pass));
+    return Result::Ok;
 }
 
 void CXPEStage::Settle(EOutcome outcome)

@@ -37,7 +37,7 @@ public:
     std::size_t GetBlocksPerBuffer() const { return m_routing.width; }
 
     Result Prepare(SharedNeeds& needs, LayoutPass pass);
-    void PrepareIdle(LayoutPass pass);
+    Result PrepareIdle(LayoutPass pass);
 
     /// Connects the units to the channels of `inputs`, and gives the channels that leave the stage. `views` holds
     /// the views of the stage before, and then this one's.

@@ -213,12 +213,14 @@ void CSectionUnit::ReplaceSuccessor()
     m_replacedSuccessorOf = m_successorOf;
 }
 
-void CSectionUnit::PrepareIdle(LayoutPass pass)
+Result CSectionUnit::PrepareIdle(LayoutPass pass)
 {
+    // What it makes ready is part of the change: without memory for it, the change is refused.
     FilterLayout filter;
-    if (Filter() && m_routedInputs == 0)
-        Ignore(Filter()->InitAllocStreaming(
-            m_section.GetDataSetId(), IsRunning() ? EFilterUse::Leaving : EFilterUse::Idle, pass.inSteps, filter));
+    if (!Filter() || m_routedInputs != 0)
+        return Result::Ok;
+    return Filter()->InitAllocStreaming(m_section.GetDataSetId(), IsRunning() ? EFilterUse::Leaving : EFilterUse::Idle,
+                                        pass.inSteps, filter);
 }
 
 void CSectionUnit::Settle(EOutcome outcome)

@@ -88,7 +88,7 @@ public:
     Result TraceChan(std::size_t channel, ESignalType outputType, bool& routed);
     Result Prepare(SharedNeeds& needs, LayoutPass pass);
     /// For a unit that is out of use in the layout in hand: its filter makes ready what was chosen meanwhile.
-    void PrepareIdle(LayoutPass pass);
+    Result PrepareIdle(LayoutPass pass);
 
     void Connect(const StageConnections& connections);
     void ProcessBlock();

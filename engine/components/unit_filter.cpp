@@ -29,7 +29,8 @@ Result CFilterDataSet::Init()
     FilterSource source;
     RETURN_IF_FAILED(m_descriptor.formatter->Adopt(m_descriptor.staticData, source));
     m_source.Initialize(source);
-    return Result::Ok;
+    // Room for what a change replaces, which goes once the change lands.
+    return Engine().ReserveRoom(1, 0);
 }
 
 Result CFilterDataSet::SetTaps(Common::AlignedVector<float> taps)
@@ -59,6 +60,11 @@ Result CFilterDataSet::SetData(const FilterSource& source)
     FormattedFilter trial{Job()};
     trial.job.source = source;
     RETURN_IF_FAILED(m_descriptor.formatter->Prepare(trial));
+    // A change that waits lands in an audio call, where the data that it replaces must not be freed, and the data
+    // set may hold the last of it: a unit out of use gives back the response made from it first.
+    if (!m_replaced)
+        RETURN_IF_FAILED(CatchOutOfMemory("OrvaneXPE2::CFilterDataSet::SetData",
+                                          [&] { m_replaced = std::make_unique<FilterSource>(); }));
     return ChangeProperty(EProperty::DataSetData, source, *m_source);
 }
 
@@ -72,9 +78,13 @@ void CFilterDataSet::Settle(EOutcome outcome)
 {
     // A filter that was made from the old taps has no more use for them than to tell that they are the old ones.
     const auto& old = m_source.Applied().taps;
-    if (outcome == EOutcome::Applied && old && old != m_source->taps)
+    if (m_replaced && outcome == EOutcome::Applied && m_source.Applied() != *m_source)
+        *m_replaced = m_source.Applied();
+    // One spare is enough; what else it replaces goes with the change's own.
+    if (outcome == EOutcome::Applied && old && old != m_source->taps && m_spareTaps.empty())
         m_spareTaps = std::move(*old);
     m_source.Settle(outcome);
+    Engine().Spend(std::move(m_replaced), 0);
 }
 
 FormatJob CFilterDataSet::Job() const
@@ -384,9 +394,10 @@ void CUnitFilter::CancelFormatting()
 {
     if (!m_next)
         return;
-    // Kept until the change settles: if it is refused, what was on its way goes on.
+    // Kept until the change settles: if it is refused, what was on its way goes on. What the change set going
+    // itself is of data that a refusal reverts.
     Engine().RemoveFormatting(*this);
-    if (m_replacedNext)
+    if (m_replacedNext || m_startedNext)
         m_next.reset();
     else
         m_replacedNext = std::move(m_next);

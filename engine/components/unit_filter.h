@@ -35,6 +35,7 @@ private:
 
     const CFilterDataSetDesc& m_descriptor;
     CRevertibleT<FilterSource> m_source;
+    std::unique_ptr<FilterSource> m_replaced; ///< taken for the change in hand, to keep what it replaces
     Common::AlignedVector<float> m_spareTaps;
 };
 
