@@ -582,12 +582,15 @@ TEST(Fir, AUnitOutOfUseWhoseNewResponseIsRefusedFormatsNothingInAnAudioCall)
     EXPECT_FALSE(engine->IsWaiting());
 }
 
-TEST(Fir, AChangeThatWaitsWithNewDataForAUnitOutOfUseLandsOrIsRefusedWithoutTheHeap)
+TEST(Fir, ChangesThatGiveAUnitOutOfUseNewDataWhileOneWaitsLandOrAreRefusedWithoutTheHeap)
 {
-    // A unit out of use that has played is given new data in a change that waits for another unit, which returns, and
-    // then newer data, with a pair of stages that needs tables of its own, in a second change that runs out of memory
-    // at each of its allocations in turn. Refused, it takes the first change with it: nothing that either set going
-    // is left to take over. Applied, both land in an audio call, where the data that they replace goes unfreed.
+    // A unit out of use that has played is given new data, then newer data in a second change that runs out of memory
+    // at each of its allocations in turn. Either change may be the one that waits for another unit, which returns.
+    // - The first waits, and the second adds a pair of stages that needs tables of its own. Refused, the second takes
+    //   the first with it: nothing that either set going is left to take over. Applied, both land in an audio call,
+    //   where the data that they replace goes unfreed.
+    // - The second waits: one that cannot make the newer response ready is refused, or the takeover in an audio call
+    //   would make it.
     const Signal input = Noise(60 * kCall, 1);
     const Signal before = Noise(20 * kBlock, 2, 0.05f), first = Noise(30 * kBlock - 3, 3, 0.05f),
                  second = Noise(40 * kBlock - 5, 4, 0.05f), returning = Noise(60 * kBlock - 7, 5, 0.05f);
@@ -595,43 +598,50 @@ TEST(Fir, AChangeThatWaitsWithNewDataForAUnitOutOfUseLandsOrIsRefusedWithoutTheH
     CDeclaratorBuilder graph = FirBesideAnother(beforeHeader);
     AddUnit(graph, u"padded", ForwardPadded);
     AddUnit(graph, u"unpadded", InversePadded);
-    std::size_t failAt = 0;
-    for (;; ++failAt) {
-        SCOPED_TRACE(failAt);
-        const CTestEngine engine(graph, kMono);
-        auto& taps = engine.Find<CFilterDataSet>(u"unit/unit/unit/filter/taps");
-        auto& other = engine.Find<CXPEStage>(u"other");
-        ASSERT_OK(engine->SetEnabledChildren(0xF));
-        ASSERT_OK(other.SetEnabled(false));
-        CPeriods calls{.engine = engine, .input = input};
-        calls.PlayTo(6);
-        ASSERT_OK(engine.Find<CXPEStage>(u"unit").SetEnabled(false));
-        calls.PlayTo(12);
-        engine->EndFades();
-        ASSERT_OK(engine->Reconfigure([&] {
-            RETURN_IF_FAILED(taps.SetTaps({first.begin(), first.end()}));
-            RETURN_IF_FAILED(engine.Find<CFilterDataSet>(u"other/other/other/filter/taps")
-                                 .SetTaps({returning.begin(), returning.end()}));
-            return other.SetEnabled(true);
-        }));
-        ASSERT_TRUE(engine->IsWaiting());
-        Common::AlignedVector<float> secondTaps(second.begin(), second.end());
-        bool hasFailed = false;
-        {
-            const CHeapProbe heap(failAt);
-            Ignore(engine->Reconfigure([&] {
-                RETURN_IF_FAILED(taps.SetTaps(std::move(secondTaps)));
-                return engine->SetEnabledChildren(0x3F);
+    for (const bool firstWaits : {true, false}) {
+        std::size_t failAt = 0;
+        for (;; ++failAt) {
+            SCOPED_TRACE(testing::Message()
+                         << (firstWaits ? "the first waits" : "the second waits") << ", allocation " << failAt);
+            const CTestEngine engine(graph, kMono);
+            auto& taps = engine.Find<CFilterDataSet>(u"unit/unit/unit/filter/taps");
+            auto& other = engine.Find<CXPEStage>(u"other");
+            ASSERT_OK(engine->SetEnabledChildren(0xF));
+            ASSERT_OK(other.SetEnabled(false));
+            CPeriods calls{.engine = engine, .input = input};
+            calls.PlayTo(6);
+            ASSERT_OK(engine.Find<CXPEStage>(u"unit").SetEnabled(false));
+            calls.PlayTo(12);
+            engine->EndFades();
+            Common::AlignedVector<float> secondTaps(second.begin(), second.end());
+            Common::AlignedVector<float> returningTaps(returning.begin(), returning.end());
+            const auto bringBackOther = [&] {
+                RETURN_IF_FAILED(
+                    engine.Find<CFilterDataSet>(u"other/other/other/filter/taps").SetTaps(std::move(returningTaps)));
+                return other.SetEnabled(true);
+            };
+            ASSERT_OK(engine->Reconfigure([&] {
+                RETURN_IF_FAILED(taps.SetTaps({first.begin(), first.end()}));
+                return firstWaits ? bringBackOther() : Result::Ok;
             }));
-            hasFailed = heap.HasFailed();
+            ASSERT_EQ(engine->IsWaiting(), firstWaits);
+            bool hasFailed = false;
+            {
+                const CHeapProbe heap(failAt);
+                Ignore(engine->Reconfigure([&] {
+                    RETURN_IF_FAILED(taps.SetTaps(std::move(secondTaps)));
+                    return firstWaits ? engine->SetEnabledChildren(0x3F) : bringBackOther();
+                }));
+                hasFailed = heap.HasFailed();
+            }
+            calls.PlayTo(60); // CPeriods fails the test for any heap call in a call that does not read settings
+            EXPECT_FALSE(engine->IsWaiting());
+            EXPECT_FALSE(engine->IsFormatting());
+            if (!hasFailed || testing::Test::HasFailure())
+                break;
         }
-        calls.PlayTo(60); // CPeriods fails the test for any heap call in a call that does not read settings
-        EXPECT_FALSE(engine->IsWaiting());
-        EXPECT_FALSE(engine->IsFormatting());
-        if (!hasFailed || testing::Test::HasFailure())
-            break;
+        EXPECT_GT(failAt, 20u);
     }
-    EXPECT_GT(failAt, 20u);
 }
 
 TEST(Fir, AUnitThatReturnsWithADamagedResponsePlaysWhatItPlayedLastAndTheRestOfTheChangeLandsWithIt)
