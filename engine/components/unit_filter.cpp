@@ -282,10 +282,11 @@ Result CUnitFilter::InitAllocStreaming(std::uint32_t id, EFilterUse use, bool in
 {
     layout = {};
     m_takeover = ETakeover::None;
+    const bool isOutOfUse = use == EFilterUse::Idle || use == EFilterUse::Leaving;
     const std::optional<std::size_t> chosen = Choose(id);
     if (!chosen) {
         // Nothing to make ready for a unit out of use: should it return, it will say so.
-        if (use == EFilterUse::Idle || use == EFilterUse::Leaving) {
+        if (isOutOfUse) {
             CancelFormatting();
             return Result::Ok;
         }
@@ -307,8 +308,7 @@ Result CUnitFilter::InitAllocStreaming(std::uint32_t id, EFilterUse use, bool in
     const AFilterFormatter& formatter = *dataSet.Descriptor().formatter;
     const bool isStale = m_current && m_current->job.specs != job.specs;
     const bool hasResponse = m_current || m_next;
-    if ((use == EFilterUse::Idle || use == EFilterUse::Leaving) &&
-        (!inSteps || !hasResponse || isStale || !m_hasPlayed)) {
+    if (isOutOfUse && (!inSteps || !hasResponse || isStale || !m_hasPlayed)) {
         // A unit out of use makes ready only a response that replaces one it has or has on its way, once it has
         // played, and only while audio runs. It has none after a refused change that had replaced it: that may be
         // tried again in an audio call, which must not make one.
