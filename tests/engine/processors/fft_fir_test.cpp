@@ -296,6 +296,19 @@ TEST(Fir, ARefusedTakeoverIsTriedAgainAfterTheNextReadOfSettingsWhileThePrevious
 
 constexpr std::size_t kCall = 10 * kBlock, kCallsPerRead = 6;
 
+/// In one change of an engine of `FirBesideAnother`, gives the unit `taps` and brings the other back with a response
+/// that turns out to be damaged once it is two blocks into its taps.
+Result ChangeAndBringBackTheOtherDamaged(const CTestEngine& engine, const Signal& taps)
+{
+    return engine->Reconfigure([&] {
+        RETURN_IF_FAILED(
+            engine.Find<CFilterDataSet>(u"unit/unit/unit/filter/taps").SetTaps({taps.begin(), taps.end()}));
+        RETURN_IF_FAILED(engine.Find<CFilterDataSet>(u"other/other/other/filter/taps")
+                             .SetPackedTaps(std::make_shared<CDamagedTaps>(30 * kBlock, 2 * kBlock)));
+        return engine.Find<CXPEStage>(u"other").SetEnabled(true);
+    });
+}
+
 /// Plays the input in calls of ten blocks, as an audio engine's periods, with the filters' steps before each. Every
 /// sixth reads settings first, as a client does; the others must not touch the heap, whatever they log. While
 /// `heapFails`, no allocation succeeds in any call.
@@ -554,13 +567,12 @@ TEST(FftAndFir, RefuseChannelsThatDoNotFit)
 TEST(Fir, AUnitOutOfUseWhoseNewResponseIsRefusedFormatsNothingInAnAudioCall)
 {
     // New data is chosen for a unit out of use in a change that waits for another unit, which returns with a damaged
-    // response: the change is refused, and the data goes back to what it was. The unit still has what it had, so no
-    // audio call formats anything anew.
+    // response: the change is refused, and the data goes back to what it was. The unit gave back what it had for the
+    // new response, which the refusal drops, so it has nothing on its way and no audio call formats anything anew.
     const Signal input = Noise(48 * kCall, 1);
     const Signal before = Noise(20 * kBlock, 2, 0.05f), after = Noise(60 * kBlock - 3, 3, 0.05f);
     const FirDataHeader beforeHeader{before.size(), before.data()};
     const CTestEngine engine(FirBesideAnother(beforeHeader), kLongerBlocks);
-    auto& other = engine.Find<CXPEStage>(u"other");
     auto& unit = engine.Find<CXPEStage>(u"unit");
     ASSERT_OK(SetOtherOutOfUseAtAnotherFormat(engine));
     const CLogCapture log;
@@ -570,13 +582,7 @@ TEST(Fir, AUnitOutOfUseWhoseNewResponseIsRefusedFormatsNothingInAnAudioCall)
     calls.PlayTo(12);
     engine->EndFades();
     ASSERT_NE(engine.Find<CUnitFilter>(u"unit/unit/unit/filter").Streaming(), nullptr);
-    ASSERT_OK(engine->Reconfigure([&] {
-        RETURN_IF_FAILED(
-            engine.Find<CFilterDataSet>(u"unit/unit/unit/filter/taps").SetTaps({after.begin(), after.end()}));
-        RETURN_IF_FAILED(engine.Find<CFilterDataSet>(u"other/other/other/filter/taps")
-                             .SetPackedTaps(std::make_shared<CDamagedTaps>(30 * kBlock, 2 * kBlock)));
-        return other.SetEnabled(true);
-    }));
+    ASSERT_OK(ChangeAndBringBackTheOtherDamaged(engine, after));
     EXPECT_TRUE(engine->IsWaiting());
     calls.PlayTo(48); // CPeriods fails the test for any heap call in a call that does not read settings
     EXPECT_FALSE(engine->IsWaiting());
@@ -661,13 +667,7 @@ TEST(Fir, AUnitThatReturnsWithADamagedResponsePlaysWhatItPlayedLastAndTheRestOfT
     CPeriods calls{.engine = engine, .input = input};
     constexpr std::size_t kChange = kCallsPerRead + 2;
     calls.PlayTo(kChange);
-    ASSERT_OK(engine->Reconfigure([&] {
-        RETURN_IF_FAILED(
-            engine.Find<CFilterDataSet>(u"unit/unit/unit/filter/taps").SetTaps({after.begin(), after.end()}));
-        RETURN_IF_FAILED(engine.Find<CFilterDataSet>(u"other/other/other/filter/taps")
-                             .SetPackedTaps(std::make_shared<CDamagedTaps>(30 * kBlock, 2 * kBlock)));
-        return other.SetEnabled(true);
-    }));
+    ASSERT_OK(ChangeAndBringBackTheOtherDamaged(engine, after));
     ASSERT_TRUE(engine->IsWaiting());
     while (engine->IsWaiting() && calls.call < 40)
         calls.Play();
