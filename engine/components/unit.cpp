@@ -74,9 +74,70 @@ Result CSectionUnit::HandleProperty(EProperty property, const PropertyValue& val
 
 Result CSectionUnit::SetUserSettings(UserSettingsView settings)
 {
+    constexpr std::string_view kContext = "OrvaneXPE2::CSectionUnit::SetUserSettings";
     const COrvaneXPE::CBusyGuard busy(Engine());
     RETURN_IF_FAILED(Processor().ValidateSettings(LayoutHead(), settings));
-    return m_settings.Write(settings);
+    // Settings written again as they are change nothing that could be heard.
+    if (m_settingsChange != ESettingsChange::None && m_settings.Holds(settings))
+        return Result::Ok;
+    // What plays goes on with the settings that it has until the new ones fade in; a change that comes while new
+    // ones settle replaces them.
+    const bool startsChange =
+        m_settingsChange == ESettingsChange::None && FadesSettingsChange() && !m_settings.Holds(settings);
+    if (startsChange)
+        RETURN_IF_FAILED(CatchOutOfMemory(kContext, [&] { m_settings.CopyTo(m_previousSettings); }));
+    RETURN_IF_FAILED(m_settings.Write(settings));
+    if (startsChange)
+        m_settingsChange = ESettingsChange::Written;
+    else if (m_settingsChange == ESettingsChange::Settling)
+        m_knowsSettleFrames = false;
+    return Result::Ok;
+}
+
+bool CSectionUnit::FadesSettingsChange() const
+{
+    return IsRunning() && Engine().HasRun() && m_memory.Current()->previousData && !m_bindings.outputs.empty();
+}
+
+CUnitFade::ESource CSectionUnit::HeardSettings(CUnitFade::ESource source, bool fades)
+{
+    using enum CUnitFade::ESource;
+    switch (m_settingsChange) {
+    case ESettingsChange::Written:
+        // Only a unit that plays its settings steadily has something to fade from; any other takes them at once.
+        if (source != Processed || !fades || !m_fade.IsSteady(m_outputsSpectra) ||
+            m_fade.Incoming().source != Processed || m_presence == 0) {
+            m_settingsChange = ESettingsChange::None;
+            return source;
+        }
+        m_memory.Current()->KeepPrevious(Processor());
+        m_fade.Continue(Processed, PreviousSettings);
+        m_settingsChange = ESettingsChange::Settling;
+        m_knowsSettleFrames = false;
+        return PreviousSettings;
+    case ESettingsChange::Settling:
+        if (source == Processed && !(m_knowsSettleFrames && m_settleFrames == 0))
+            return PreviousSettings;
+        m_settingsChange = ESettingsChange::Fading;
+        return source;
+    default:
+        return source;
+    }
+}
+
+void CSectionUnit::FollowSettingsChange()
+{
+    if (m_settingsChange == ESettingsChange::Settling) {
+        const std::size_t frames = m_bindings.layout.BlockFrames();
+        if (!std::exchange(m_knowsSettleFrames, true)) {
+            const auto limit = static_cast<std::size_t>(kPreparationSec * m_bindings.layout.specs.uAudioFrequency);
+            m_settleFrames = Processor().GetSettleFrames(SBPKernelContext(m_bindings), limit);
+        }
+        m_settleFrames -= std::min(m_settleFrames, frames);
+    } else if (m_settingsChange == ESettingsChange::Fading &&
+               !m_fade.Plays(CUnitFade::ESource::PreviousSettings, m_outputsSpectra)) {
+        m_settingsChange = ESettingsChange::None;
+    }
 }
 
 bool CSectionUnit::IsSwitchedOn() const
@@ -344,8 +405,12 @@ void CSectionUnit::ProcessBlock()
     const float gain = NextBlockGain();
     const EStart start = std::exchange(m_start, EStart::Continues);
     m_blockGain = {start != EStart::Continues || !isWave ? gain : m_blockGain.to, gain};
-    const CUnitFade::ESource source = m_bypassed && gain == 1 ? Bypassed : Processed;
-    const CUnitFade::ESource faded = Processor().Properties().fadesBypass ? Processed : source;
+    const bool fades = isWave || m_outputsSpectra;
+    // A unit that starts, or starts again, takes its settings at once.
+    if (start != EStart::Continues)
+        m_settingsChange = ESettingsChange::None;
+    const CUnitFade::ESource source = HeardSettings(m_bypassed && gain == 1 ? Bypassed : Processed, fades);
+    const CUnitFade::ESource faded = Processor().Properties().fadesBypass && source == Bypassed ? Processed : source;
     const float weight = m_presence * (m_outputsSpectra ? gain : 1);
     // A bypassed filter has nothing to fade from.
     const bool takesOver = TakesOver() && source == Processed;
@@ -356,14 +421,18 @@ void CSectionUnit::ProcessBlock()
     else
         m_fade.Advance(faded, weight, takesOver);
 
-    const bool fades = isWave || m_outputsSpectra;
-    if (m_bindings.outputs.empty() || (m_presence != 0 && (!fades || m_fade.IsSteady(m_outputsSpectra))))
+    if (m_bindings.outputs.empty() || (m_presence != 0 && (!fades || m_fade.IsSteady(m_outputsSpectra)))) {
+        // The unheard side first: what is heard may be written over the input.
+        if (source == PreviousSettings)
+            RunUnheard(m_memory.Current()->fadeOutputs);
         Run(source, m_bindings);
-    else if (!fades || m_fade.IsOver(m_outputsSpectra))
+    } else if (!fades || m_fade.IsOver(m_outputsSpectra)) {
         for (const COutputPort& output : m_bindings.outputs)
             output.WriteSilence();
-    else
+    } else {
         RunFading(source);
+    }
+    FollowSettingsChange();
 
     // The filter that played before is of no more use once it has faded out.
     if (m_hadOutgoingFilter && !m_fade.HasOutgoing(m_outputsSpectra)) {
@@ -388,13 +457,27 @@ bool CSectionUnit::TakesOver()
     return outgoing && !std::exchange(m_hadOutgoingFilter, true);
 }
 
-void CSectionUnit::Run(CUnitFade::ESource source, const SBPKernelBindings& bindings) const
+void CSectionUnit::Run(CUnitFade::ESource source, const SBPKernelBindings& bindings)
 {
-    const SBPKernelContext context(bindings);
-    if (source == CUnitFade::ESource::Bypassed)
-        Processor().ProcessBypassed(context);
-    else
-        Processor().Process(context);
+    if (source == CUnitFade::ESource::PreviousSettings) {
+        UnitMemory& memory = *m_memory.Current();
+        SBPKernelBindings previous = bindings;
+        previous.settings = &m_previousSettings;
+        previous.unitData = memory.previousData.get();
+        previous.tails = memory.previousTails;
+        Processor().Process(SBPKernelContext(previous));
+    } else if (source == CUnitFade::ESource::Bypassed) {
+        Processor().ProcessBypassed(SBPKernelContext(bindings));
+    } else {
+        Processor().Process(SBPKernelContext(bindings));
+    }
+}
+
+void CSectionUnit::RunUnheard(std::span<const COutputPort> outputs)
+{
+    SBPKernelBindings bindings = m_bindings;
+    bindings.outputs = outputs.first(m_bindings.outputs.size());
+    Run(CUnitFade::ESource::Processed, bindings);
 }
 
 void CSectionUnit::RunFading(CUnitFade::ESource source)
@@ -418,6 +501,9 @@ void CSectionUnit::RunFading(CUnitFade::ESource source)
     }
     bindings.outputs = sides.last(ports);
     Run(source, bindings);
+    // The new settings go on unheard beside the old ones, where no outgoing side needs the room.
+    if (source == PreviousSettings && !m_fade.HasOutgoing(m_outputsSpectra))
+        RunUnheard(sides);
 
     COrvaneXPE& engine = Engine();
     const std::size_t length = m_bindings.layout.outputs.width * m_bindings.layout.BlockFrames();

@@ -104,7 +104,15 @@ private:
     float NextBlockGain();
     /// Whether a new filter took over since the last block.
     bool TakesOver();
-    void Run(CUnitFade::ESource source, const SBPKernelBindings& bindings) const;
+    /// Whether a change of settings would be faded from the settings that play now.
+    bool FadesSettingsChange() const;
+    /// The source that is heard in place of `source` while a change of settings is on its way.
+    CUnitFade::ESource HeardSettings(CUnitFade::ESource source, bool fades);
+    /// After a block: how long the new settings still settle, and whether the old ones are still heard.
+    void FollowSettingsChange();
+    void Run(CUnitFade::ESource source, const SBPKernelBindings& bindings);
+    /// Runs the new settings while the old ones are heard, into `outputs`, which nothing hears.
+    void RunUnheard(std::span<const COutputPort> outputs);
     void RunFading(CUnitFade::ESource source);
 
     Result HandleProperty(EProperty property, const PropertyValue& value) override;
@@ -114,6 +122,18 @@ private:
     CStageSection& m_section;
     const CSectionUnitDesc& m_descriptor;
     CUserSettingsHandler m_settings;
+    /// How a change of settings is on its way: the settings before it play on, from a copy of the state, while the
+    /// new ones run unheard until their own ringing has died away, and then the two are cross-faded.
+    enum class ESettingsChange : std::uint8_t {
+        None,
+        Written,  ///< for the next block to take
+        Settling, ///< the previous settings are heard
+        Fading,   ///< until the previous settings are no longer heard
+    };
+    CUserSettingsHandler m_previousSettings;
+    ESettingsChange m_settingsChange = ESettingsChange::None;
+    std::size_t m_settleFrames = 0;   ///< that the new settings still run unheard
+    bool m_knowsSettleFrames = false; ///< once the new settings have run a block
     float m_gain = 1;
     float m_effectiveGain = 1;
     /// How the unit's next block follows on the one before.

@@ -51,6 +51,20 @@ void CUnitFade::Advance(ESource source, float weight, bool takesOver)
     }
 }
 
+void CUnitFade::Continue(ESource from, ESource to)
+{
+    for (Side* side : {&m_incoming, &m_outgoing}) {
+        if (side->source == from)
+            side->source = to;
+    }
+}
+
+bool CUnitFade::Plays(ESource source, bool isSpectrum) const
+{
+    return (m_incoming.source == source && !IsSilent(m_incoming.weights, isSpectrum)) ||
+           (m_outgoing.source == source && HasOutgoing(isSpectrum));
+}
+
 bool CUnitFade::IsSteady(bool isSpectrum) const
 {
     const std::span<const float> weights = Span(m_incoming.weights, isSpectrum);

@@ -16,8 +16,9 @@ class COutputPort;
 
 class CUnitFade {
 public:
-    /// What a side plays. The outgoing filter's side is given by the kernel, beside the side that it processes.
-    enum class ESource : std::uint8_t { Processed, Bypassed, OutgoingFilter };
+    /// What a side plays. The outgoing filter's side is given by the kernel, beside the side that it processes. The
+    /// previous settings' side is the unit's state before a change of its settings, going on with those settings.
+    enum class ESource : std::uint8_t { Processed, Bypassed, OutgoingFilter, PreviousSettings };
 
     /// The weight of a side at the end of the block before last, of the last block, and of this one.
     using Weights = std::array<float, 3>;
@@ -36,6 +37,12 @@ public:
     /// Moves on to the next block, which plays `source` at `weight`. A new source cross-fades from the one before, as
     /// does a new filter, which `takesOver` for.
     void Advance(ESource source, float weight, bool takesOver = false);
+
+    /// Lets the side that plays `from` go on as `to`, without a fade: for a source that gives the very same output.
+    void Continue(ESource from, ESource to);
+
+    /// Whether a side that may still be heard plays `source`.
+    bool Plays(ESource source, bool isSpectrum) const;
 
     /// Ends the outgoing side at once, for when it can no longer be had.
     void DropOutgoing() { m_outgoing = {}; }

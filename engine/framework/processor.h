@@ -16,6 +16,9 @@ struct ProcessorProperties {
     EFilterData filterData = EFilterData::None;
     bool isAnalyser = false;  ///< no outputs: it reports through a callback
     bool fadesBypass = false; ///< a switch of its bypass cross-fades of itself, which the engine leaves to it
+    /// A change of its settings cross-fades of itself. Otherwise the engine runs the old settings beside the new from
+    /// the same state, and cross-fades the two.
+    bool fadesSettings = false;
 };
 
 class ASignalBlockProcessor {
@@ -27,11 +30,19 @@ public:
     /// The properties by number, in the order of their structure; -1 for any other index.
     int GetProcessorProperty(int index) const;
 
+    /// Whether the engine fades a change of the kind's settings: by running the old settings beside the new, from a
+    /// copy of the same state, and cross-fading the two.
+    bool EngineFadesSettings() const
+    {
+        return HasUserSettings() && CanCopyUnitData() && !m_properties.isAnalyser && !m_properties.fadesSettings;
+    }
+
     /// Refuses any gain but 1 for a kind that applies none.
     Result ValidateGain(std::string_view context, float gain) const;
 
     // Set-up: these may allocate and fail.
 
+    virtual bool HasUserSettings() const = 0;
     virtual Result ValidateSpecs(const SBPLayout& layout) const = 0;
     virtual Result ValidateSettings(const SBPLayoutHead& head, UserSettingsView settings) const = 0;
     virtual Result InitAllocUserSettings(const CSBPStaticSettings& statics, CUserSettingsHandler& holder) const = 0;
@@ -50,6 +61,13 @@ public:
 
     /// Carries state over to the data of a unit whose channels or filter length changed while it stayed in use.
     virtual void InheritUnitData(AUnitInstanceData& data, const AUnitInstanceData& previous) const = 0;
+    /// Whether `CopyUnitData` can give one unit data the state of another of the same layout.
+    virtual bool CanCopyUnitData() const = 0;
+    /// Makes `data` the very state of `source`, made for the same layout: it allocates nothing.
+    virtual void CopyUnitData(AUnitInstanceData& data, const AUnitInstanceData& source) const = 0;
+    /// Frames after which what the unit gives no longer rings with the state that it had when its settings last
+    /// changed: a change is run unheard that long before it fades in. At most `limit`.
+    virtual std::size_t GetSettleFrames(const SBPKernelContext& /*context*/, std::size_t /*limit*/) const { return 0; }
     /// Called whenever a layout is applied.
     virtual void Reset(const SBPKernelContext& context) const = 0;
     virtual void Process(const SBPKernelContext& context) const = 0;

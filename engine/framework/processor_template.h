@@ -57,6 +57,7 @@ protected:
     virtual void Process(const Context& context) const = 0;
     virtual void ProcessBypassed(const Context& context) const { ASignalBlockProcessor::ProcessBypassed(context); }
     virtual void Flush(const Context& /*context*/) const {}
+    virtual std::size_t GetSettleFrames(const Context& /*context*/, std::size_t /*limit*/) const { return 0; }
 
 private:
     static DataType MakeData(const SBPLayout& layout)
@@ -66,6 +67,8 @@ private:
         else
             return {};
     }
+
+    bool HasUserSettings() const final { return kHasSettings; }
 
     Result ValidateSettings(const SBPLayoutHead& head, UserSettingsView settings) const final
     {
@@ -101,6 +104,19 @@ private:
     {
         if constexpr (requires(DataType & typed) { typed.Inherit(typed); })
             static_cast<DataBox&>(data).data.Inherit(static_cast<const DataBox&>(previous).data);
+    }
+
+    bool CanCopyUnitData() const final { return std::is_copy_assignable_v<DataType>; }
+
+    void CopyUnitData(AUnitInstanceData& data, const AUnitInstanceData& source) const final
+    {
+        if constexpr (std::is_copy_assignable_v<DataType>)
+            static_cast<DataBox&>(data).data = static_cast<const DataBox&>(source).data;
+    }
+
+    std::size_t GetSettleFrames(const SBPKernelContext& context, std::size_t limit) const final
+    {
+        return GetSettleFrames(Context(context), limit);
     }
 
     void Reset(const SBPKernelContext& context) const final { Reset(Context(context)); }

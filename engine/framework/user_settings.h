@@ -4,6 +4,7 @@
 #include "foundation/reflection/type_of.h"
 #include "foundation/result.h"
 
+#include <cstring>
 #include <memory>
 #include <utility>
 
@@ -31,6 +32,12 @@ public:
         m_block = std::make_unique<BlockT<Settings>>(std::move(defaults));
     }
 
+    /// Whether `settings`, of the type held, are the very ones held. Those with a container never count as the same.
+    bool Holds(UserSettingsView settings) const
+    {
+        return m_block && m_block->view.type == settings.type && m_block->Holds(settings.data);
+    }
+
     /// Takes over settings that the unit's kind has validated. Those without a container cost no heap call.
     Result Write(UserSettingsView settings)
     {
@@ -38,6 +45,18 @@ public:
             m_block->Assign(settings.data);
             m_changed = true;
         });
+    }
+
+    /// Makes `copy` hold these settings, with no change to take. It allocates.
+    void CopyTo(CUserSettingsHandler& copy) const
+    {
+        if (!m_block)
+            copy.m_block.reset();
+        else if (copy.m_block && copy.m_block->view.type == m_block->view.type)
+            copy.m_block->Assign(m_block->view.data);
+        else
+            copy.m_block = m_block->Clone();
+        copy.m_changed = false;
     }
 
     bool HasSettings() const { return m_block != nullptr; }
@@ -56,6 +75,8 @@ private:
     struct ABlock {
         virtual ~ABlock() = default;
         virtual void Assign(const void* source) = 0;
+        virtual std::unique_ptr<ABlock> Clone() const = 0;
+        virtual bool Holds(const void* source) const = 0;
 
         UserSettingsView view;
     };
@@ -66,6 +87,15 @@ private:
 
         // Copied first, so that running out of memory leaves the old settings whole.
         void Assign(const void* source) override { settings = Settings(*static_cast<const Settings*>(source)); }
+        std::unique_ptr<ABlock> Clone() const override { return std::make_unique<BlockT>(settings); }
+
+        bool Holds(const void* source) const override
+        {
+            if constexpr (std::is_trivially_copyable_v<Settings>)
+                return std::memcmp(&settings, source, sizeof(Settings)) == 0;
+            else
+                return false;
+        }
 
         Settings settings;
     };

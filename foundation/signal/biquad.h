@@ -68,11 +68,14 @@ public:
     std::size_t SectionCount() const { return m_sectionCount; }
     std::size_t ChannelCount() const { return m_channelCount; }
 
-    /// Runs only the first `count` of the sections that it was built with (0 copies). A new count clears the delay
-    /// lines.
+    /// Runs only the first `count` of the sections that it was built with (0 copies). Sections that stay keep their
+    /// delay lines, and those that come in start from silence.
     void SetSectionCount(std::size_t count);
 
-    // New taps keep the delay lines, and take over without a click or a burst.
+    /// Samples after which the ringing of every section has died away by `decayDb`; at most `limit`.
+    std::size_t RingFrames(double decayDb, std::size_t limit) const;
+
+    // New taps keep the delay lines, and take over without a burst: the engine cross-fades them in a running stream.
 
     /// The first `taps.size()` sections of every channel.
     void SetTaps(std::span<const BiQuadTaps> taps);

@@ -75,9 +75,34 @@ std::size_t CBiQuadCascade::ChannelsAtCostOf(std::size_t channelCount)
 
 void CBiQuadCascade::SetSectionCount(std::size_t count)
 {
-    if (count != m_sectionCount)
-        Clear();
+    if (count > m_sectionCount) {
+        const auto rows = std::span(m_delays).subspan(m_sectionCount * kBiQuadDelayRows * m_rowLength,
+                                                      (count - m_sectionCount) * kBiQuadDelayRows * m_rowLength);
+        std::ranges::fill(rows, 0.0);
+    }
     m_sectionCount = count;
+}
+
+std::size_t CBiQuadCascade::RingFrames(double decayDb, std::size_t limit) const
+{
+    double slowest = 0; // the largest pole radius
+    for (std::size_t section = 0; section < m_sectionCount; ++section) {
+        for (std::size_t channel = 0; channel < m_channelCount; ++channel) {
+            const Taps taps = ReadColumn<Taps>(&m_taps[section * kBiQuadTapRows * m_rowLength + channel], m_rowLength);
+            // The poles are the roots of z² - minusA1 z - minusA2.
+            const double minusA1 = taps[3], minusA2 = taps[4];
+            const double discriminant = minusA1 * minusA1 + 4 * minusA2;
+            const double radius =
+                discriminant < 0 ? std::sqrt(-minusA2) : (std::abs(minusA1) + std::sqrt(discriminant)) / 2;
+            slowest = std::max(slowest, radius);
+        }
+    }
+    if (slowest <= 0)
+        return 0;
+    if (slowest >= 1)
+        return limit;
+    const double frames = decayDb / 20 * std::log(10.0) / -std::log(slowest);
+    return std::min(limit, static_cast<std::size_t>(std::ceil(frames)));
 }
 
 void CBiQuadCascade::SetTaps(std::span<const BiQuadTaps> taps)

@@ -1,10 +1,14 @@
 // A switch of a running engine is heard as a cross-fade, within one block, from what it played to what an engine set
 // up that way from the start plays; and from then on as that alone.
+#include "engine/processors/filters/biquad.h"
 #include "engine/processors/filters/equalizer.h"
 #include "engine/processors/routing/delay.h"
 #include "tests/engine/test_engine.h"
 
+#include <cmath>
 #include <functional>
+#include <numbers>
+#include <random>
 
 namespace OrvaneXPE2 {
 namespace {
@@ -131,6 +135,131 @@ TEST(Fades, ASwitchCrossFadesWithinABlockFromTheOldToTheNew)
                 const double expected = old[channel][i] + share * (fresh[channel][i] - old[channel][i]);
                 ASSERT_NEAR(output[channel][i], expected, 2e-6) << "channel " << channel << ", frame " << i;
             }
+        }
+    }
+}
+
+/// Noise made of many tones at random frequencies between `lowHz` and `highHz`: nothing lies outside that band.
+Signal BandNoise(std::size_t frames, double lowHz, double highHz, std::uint32_t seed)
+{
+    constexpr std::size_t kTones = 200;
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> frequency(lowHz, highHz), phase(0, 2 * std::numbers::pi);
+    std::vector<double> sum(frames);
+    for (std::size_t tone = 0; tone < kTones; ++tone) {
+        const double step = 2 * std::numbers::pi * frequency(random) / 48000, start = phase(random);
+        for (std::size_t i = 0; i < frames; ++i)
+            sum[i] += std::sin(start + step * static_cast<double>(i));
+    }
+    Signal noise(frames);
+    for (std::size_t i = 0; i < frames; ++i)
+        noise[i] = static_cast<float>(0.3 * sum[i] / std::sqrt(kTones / 2.0));
+    return noise;
+}
+
+/// A windowed-sinc low-pass at 48 kHz, or the high-pass that is its complement. The Kaiser window keeps what lies
+/// beyond the transition about 140 dB down.
+Signal Probe(double cutoffHz, bool highPass)
+{
+    constexpr std::size_t kLength = 511;
+    constexpr double kBeta = 14;
+    const auto bessel = [](double x) {
+        double sum = 1, term = 1;
+        for (int k = 1; k < 50; ++k) {
+            term *= (x / (2 * k)) * (x / (2 * k));
+            sum += term;
+        }
+        return sum;
+    };
+    const double cutoff = cutoffHz / 48000, middle = (kLength - 1) / 2.0;
+    Signal taps(kLength);
+    for (std::size_t n = 0; n < kLength; ++n) {
+        const double t = static_cast<double>(n) - middle, r = t / middle;
+        const double sinc = t == 0 ? 2 * cutoff : std::sin(2 * std::numbers::pi * cutoff * t) / (std::numbers::pi * t);
+        taps[n] = static_cast<float>(sinc * bessel(kBeta * std::sqrt(1 - r * r)) / bessel(kBeta));
+    }
+    if (highPass) {
+        for (float& tap : taps)
+            tap = -tap;
+        taps[kLength / 2] += 1;
+    }
+    return taps;
+}
+
+constexpr SBP::BiQuad::StaticSettings kOneParametricSection{.eBiQuadType = SBP::BiQuad::EBiQuadType::Parameters};
+
+struct ParameterCase {
+    const char* name;
+    EProcessorKind kind;
+    std::function<Result(const CTestEngine&, bool)> set; ///< to the first or the second value
+    bool thump = false; ///< a change at a low frequency, heard below 150 Hz with noise from 2 to 6 kHz
+};
+
+std::vector<ParameterCase> ParameterCases()
+{
+    const auto band = [](std::size_t index, float gainDb) {
+        return [=](const CTestEngine& engine, bool second) {
+            SBP::Equalizer::UserSettings settings{.uMinFreq = 31};
+            settings.afDBGain[index] = second ? gainDb : 0;
+            return engine.Unit().WriteUserSettings(settings);
+        };
+    };
+    const auto bass = [](float fromHz, float toHz) {
+        return [=](const CTestEngine& engine, bool second) {
+            const SignalPrimitives::BiQuadParameters boost{
+                .type = SignalPrimitives::BiQuadType::Peaking, .frequency = second ? toHz : fromHz, .gain = 9};
+            return engine.Unit().WriteUserSettings(SBP::BiQuad::UserSettings{.aParameters = {boost}});
+        };
+    };
+    return {
+        {"an 8 kHz band 0 to 12 dB", Equalizer, band(8, 12)},
+        {"a 1 kHz band 0 to 6 dB", Equalizer, band(5, 6)},
+        {"a 31 Hz shelf 0 to 12 dB", Equalizer, band(0, 12), true},
+        {"a 62 Hz band 0 to 3 dB", Equalizer, band(1, 3), true},
+        {"a bass boost from 80 to 20000 Hz", BiQuad, bass(80, 20000)},
+        {"a bass boost from 80 to 160 Hz", BiQuad, bass(80, 160), true},
+    };
+}
+
+CDeclaratorBuilder Graph(EProcessorKind kind)
+{
+    return OneUnit(kind, kind == BiQuad ? &kOneParametricSection : nullptr);
+}
+
+/// The largest sample of `probe` through the output within 0.9 s of `from`, in dB of the output's level.
+double ChangeDb(const Signal& output, const Signal& probe, std::size_t from)
+{
+    const Signal probed = Convolved(output, probe);
+    const std::size_t delay = probe.size() / 2, length = 48000 * 9 / 10;
+    return ToDb(Peak(std::span(probed).subspan(from + delay, length))) - RmsDb(output);
+}
+
+TEST(Fades, AChangeOfParametersIsHeardNeitherAsAClickNorAsAThump)
+{
+    constexpr std::size_t kSwitchBlock = 40, kFrames = 2 * 48000;
+    constexpr StreamFormat kFormat{.inputs = 0x1, .outputs = 0x1};
+    for (const ParameterCase& test : ParameterCases()) {
+        const Signal input = test.thump ? BandNoise(kFrames, 2000, 6000, 1) : BandNoise(kFrames, 20, 1000, 2);
+        const Signal probe = test.thump ? Probe(150, false) : Probe(8000, true);
+        const std::size_t from = kSwitchBlock * kFormat.blockFrames;
+        double unswitchedDb = -300;
+        for (const bool second : {false, true}) {
+            const CTestEngine steady(Graph(test.kind), kFormat);
+            ASSERT_OK(test.set(steady, second));
+            unswitchedDb = std::max(unswitchedDb, ChangeDb(steady.Run({input})[0], probe, from));
+        }
+        for (const bool forth : {true, false}) {
+            SCOPED_TRACE(std::string(test.name) + (forth ? ", there" : ", back"));
+            const CTestEngine switched(Graph(test.kind), kFormat);
+            ASSERT_OK(test.set(switched, !forth));
+            const Signal output = switched.RunInPieces({input}, kFormat.blockFrames, [&](std::size_t block) {
+                if (block == kSwitchBlock) {
+                    ASSERT_OK(test.set(switched, forth));
+                }
+            })[0];
+            const double changeDb = ChangeDb(output, probe, from);
+            EXPECT_TRUE(changeDb < (test.thump ? -40 : -50) || changeDb < unswitchedDb + 20)
+                << changeDb << " dB, unswitched " << unswitchedDb << " dB";
         }
     }
 }

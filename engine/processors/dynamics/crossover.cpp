@@ -65,6 +65,11 @@ void CCrossover::Clear()
         cascade.Clear();
 }
 
+std::size_t CCrossover::RingFrames(double decayDb, std::size_t limit) const
+{
+    return std::max(m_cascades[0].RingFrames(decayDb, limit), m_cascades[1].RingFrames(decayDb, limit));
+}
+
 void CCrossover::ContinueChannel(std::size_t channel, const CCrossover& other, std::size_t otherChannel)
 {
     for (const std::size_t half : {0u, 1u}) {

@@ -26,6 +26,9 @@ public:
     void SetTaps(const CrossoverTaps& own, std::span<const CrossoverTaps> above);
     void Clear();
 
+    /// Samples after which its ringing has died away by `decayDb`; at most `limit`.
+    std::size_t RingFrames(double decayDb, std::size_t limit) const;
+
     /// Lets `channel` carry on where one of `other`, with the same taps, has come to.
     void ContinueChannel(std::size_t channel, const CCrossover& other, std::size_t otherChannel);
 

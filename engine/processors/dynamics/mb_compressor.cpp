@@ -58,8 +58,10 @@ struct UnitInstanceData {
 
     void Configure(const UserSettings& settings, const SBPAudioSpecs& specs)
     {
-        if (std::exchange(bandCount, settings.nBands) != settings.nBands)
-            ClearCrossovers();
+        // The crossovers that stay keep their memories; those that come in start from silence.
+        const std::size_t stayed = std::min(std::exchange(bandCount, settings.nBands), settings.nBands);
+        for (std::size_t index = stayed == 0 ? 0 : stayed - 1; index + 1 < bandCount; ++index)
+            crossovers[index].Clear();
         for (std::size_t index = 0; index < bandCount; ++index) {
             if (index >= incomingBandCount)
                 bands[index] = {};
@@ -155,6 +157,17 @@ class CProcessor final : public ASignalBlockProcessorT<ProcessorTraitsT<kPropert
     }
 
     void Flush(const Context& context) const override { context.UnitData().ClearCrossovers(); }
+
+    /// A crossover that comes in rings as it starts, and one that moves rings with the old split.
+    std::size_t GetSettleFrames(const Context& context, std::size_t limit) const override
+    {
+        constexpr double kDecayDb = 60;
+        const UnitInstanceData& state = context.UnitData();
+        std::size_t frames = 0;
+        for (std::size_t index = 0; index + 1 < state.bandCount; ++index)
+            frames = std::max(frames, state.crossovers[index].RingFrames(kDecayDb, limit));
+        return frames;
+    }
 
     static std::span<float> BandBlock(const Context& context, std::size_t port, std::size_t band, EBlock block)
     {

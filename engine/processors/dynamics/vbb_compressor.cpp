@@ -14,8 +14,13 @@ namespace {
 
 using namespace SignalPrimitives;
 
-constexpr ProcessorProperties kProperties{
-    .appliesGain = true, .input = kSig_Wave, .output = kSig_Wave, .canBypass = true, .fadesBypass = true};
+// Its gain follows new settings by its own attack and release, and a lower ceiling holds at once: it fades them itself.
+constexpr ProcessorProperties kProperties{.appliesGain = true,
+                                          .input = kSig_Wave,
+                                          .output = kSig_Wave,
+                                          .canBypass = true,
+                                          .fadesBypass = true,
+                                          .fadesSettings = true};
 
 /// The power series of (1 - e^-y) / (1 - e^-1), over y. As a gain on the frame it needs no division to restore the
 /// level.

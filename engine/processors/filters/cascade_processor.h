@@ -48,6 +48,13 @@ protected:
     }
 
     void Flush(const Context& context) const final { context.UnitData().cascade.Clear(); }
+
+    /// By then what the old taps left in the delay lines has died away far below what a listener could hear.
+    std::size_t GetSettleFrames(const Context& context, std::size_t limit) const final
+    {
+        constexpr double kDecayDb = 60;
+        return context.UnitData().cascade.RingFrames(kDecayDb, limit);
+    }
 };
 
 } // namespace OrvaneXPE2::SBP

@@ -11,8 +11,12 @@ namespace {
 
 using namespace SignalPrimitives;
 
-constexpr ProcessorProperties kProperties{
-    .usesDeclaredMasks = true, .input = kSig_FreqReal, .output = kSig_Wave, .filterData = EFilterData::Base3D};
+// A source that moves is faded between the filters of its two directions by the kind itself.
+constexpr ProcessorProperties kProperties{.usesDeclaredMasks = true,
+                                          .input = kSig_FreqReal,
+                                          .output = kSig_Wave,
+                                          .filterData = EFilterData::Base3D,
+                                          .fadesSettings = true};
 
 /// Bit i: output port i is heard.
 std::uint64_t LiveOutputs(const SBPLayout& layout)

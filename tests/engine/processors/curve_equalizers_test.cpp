@@ -110,6 +110,7 @@ TEST(ParametricEQ, MeetsItsPointsAndCallsBackOncePerChange)
          {std::pair{ParametricEQ::ECurveMode::Smooth, 7.5}, std::pair{ParametricEQ::ECurveMode::Flat, 6.0}}) {
         settings.eCurveMode = mode;
         ASSERT_OK(engine.Unit().WriteUserSettings(settings));
+        engine.Run({Signal(4 * kBlock)}); // the old curve fades out
         const Signal response = engine.Run({Impulse(4 * kBlock)})[0];
         for (const auto& [hz, gainDb] : {std::pair{1500, 12.0}, {2250, halfWayDb}, {3000, 0.0}, {4500, -12.0}})
             EXPECT_NEAR(ToDb(std::abs(ResponseAt(response, hz, 48000))), gainDb, 0.01) << hz;

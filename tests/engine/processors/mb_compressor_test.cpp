@@ -118,16 +118,22 @@ TEST(MBCompressor, BandsSumFlatAtEveryRateEvenWithCrossoversThatItCannotHold)
 
 TEST(MBCompressor, NeitherDropsNorReplaysBandsWhenTheirNumberChanges)
 {
-    const CTestEngine engine(OneUnit(EProcessorKind::MBCompressor), {0x1, 0x1});
+    const CTestEngine switched(OneUnit(EProcessorKind::MBCompressor), {0x1, 0x1}),
+        steady(OneUnit(EProcessorKind::MBCompressor), {0x1, 0x1});
     Signal input = Sine(4 * kBlock, 12000, 48000);
-    input.resize(12 * kBlock);
-    const Signal output = RunChanging(engine, {input}, [&](std::size_t block) {
-        if (block == 4 || block == 7) {
-            EXPECT_OK(engine.Unit().WriteUserSettings(UserSettings{block == 4 ? 2u : 4u}));
+    input.resize(16 * kBlock);
+    const Signal output = RunChanging(switched, {input}, [&](std::size_t block) {
+        if (block == 4 || block == 8) {
+            EXPECT_OK(switched.Unit().WriteUserSettings(UserSettings{block == 4 ? 2u : 4u}));
         }
     })[0];
-    EXPECT_NEAR(RmsDb(std::span(output).subspan(5 * kBlock, kBlock)), -9.03, 0.01);
-    EXPECT_EQ(Peak(std::span(output).subspan(6 * kBlock)), 0);
+    const Signal unswitched = steady.Run({input})[0];
+    // Every split sums flat: a change of split is heard neither as a gap nor as a band that plays twice.
+    for (std::size_t block = 3; block < 6; ++block)
+        EXPECT_NEAR(RmsDb(std::span(output).subspan(block * kBlock, kBlock)), -9.03, 0.01) << block;
+    EXPECT_LE(Peak(std::span(output).subspan(6 * kBlock, kBlock)),
+              Peak(std::span(unswitched).subspan(6 * kBlock, kBlock)) * 1.01);
+    EXPECT_LT(Peak(std::span(output).subspan(8 * kBlock)), 1e-4);
 }
 
 TEST(MBCompressor, PlaysOnWhenChannelsJoinAndIsSilentAfterAFlush)

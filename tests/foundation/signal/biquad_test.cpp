@@ -209,7 +209,7 @@ TEST_P(BiQuadCascade, AJumpToAFarLowerFilterDoesNotBurst)
     }
 }
 
-TEST_P(BiQuadCascade, FallsSilentAfterBadSamplesClearingAndANewSectionCount)
+TEST_P(BiQuadCascade, FallsSilentAfterBadSamplesAndClearing)
 {
     CBiQuadCascade cascade(3, 1);
     cascade.SetTaps(std::vector(3, Design({LowPass, 100})));
@@ -221,10 +221,34 @@ TEST_P(BiQuadCascade, FallsSilentAfterBadSamplesClearingAndANewSectionCount)
         return silence != Floats(64);
     };
     EXPECT_TRUE(ringsAfter(1, [&] { cascade.SetSectionCount(3); }));
-    EXPECT_FALSE(ringsAfter(1, [&] { cascade.SetSectionCount(2); }));
     EXPECT_FALSE(ringsAfter(1, [&] { cascade.Clear(); }));
     EXPECT_FALSE(ringsAfter(kNaN, [] {}));
     EXPECT_FALSE(ringsAfter(std::numeric_limits<float>::infinity(), [] {}));
+}
+
+TEST_P(BiQuadCascade, SectionsThatStayRingOnWhenTheCountChangesAndThoseThatComeInStartFromSilence)
+{
+    const BiQuadTaps first = Design({LowPass, 100}), second = Design({Peaking, 2000, 1, 9});
+    CBiQuadCascade cascade(2, 1);
+    cascade.SetTaps(0, first);
+    cascade.SetTaps(1, second);
+    // The first section goes on as if the count had never changed; the second comes back with empty delay lines.
+    CBiQuadCascade lone(1, 1), fresh(1, 1);
+    lone.SetTaps(0, first);
+    fresh.SetTaps(0, second);
+    for (const std::size_t count : {2, 1}) {
+        cascade.SetSectionCount(count);
+        Floats sound = Noise(300, 1), through = sound;
+        RunMono(cascade, sound);
+        RunMono(lone, through);
+    }
+    cascade.SetSectionCount(2);
+    Floats next = Noise(300, 2), expected = next;
+    RunMono(cascade, next);
+    RunMono(lone, expected);
+    RunMono(fresh, expected);
+    for (std::size_t i = 0; i < next.size(); ++i)
+        ASSERT_NEAR(next[i], expected[i], 1e-5) << i;
 }
 
 } // namespace
