@@ -146,6 +146,18 @@ TEST(Kinds, HaveTheirProperties)
     }
 }
 
+TEST(Kinds, WithSettingsThatCanBeHeardFadeAChangeOfThemOneWayOrAnother)
+{
+    // The engine can fade only what it can copy the state of; a kind that it cannot must fade its settings itself.
+    for (const KindCase& kind : kKinds) {
+        const ASignalBlockProcessor& processor = ProcessorOf(kind);
+        const ProcessorProperties& properties = processor.Properties();
+        if (processor.HasUserSettings() && !properties.isAnalyser && !properties.fadesSettings) {
+            EXPECT_TRUE(processor.CanCopyUnitData()) << "kind " << kind.number;
+        }
+    }
+}
+
 TEST(Kinds, StartWithSettingsThatAreValidAndCanBeDumped)
 {
     for (const KindCase& kind : kKinds) {
