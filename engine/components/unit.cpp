@@ -78,8 +78,18 @@ Result CSectionUnit::SetUserSettings(UserSettingsView settings)
     const COrvaneXPE::CBusyGuard busy(Engine());
     RETURN_IF_FAILED(Processor().ValidateSettings(LayoutHead(), settings));
     // Settings written again as they are change nothing that could be heard.
-    if (m_settingsChange != ESettingsChange::None && m_settings.Holds(settings))
+    if (m_settingsChange != ESettingsChange::None && m_settings.Holds(settings)) {
+        m_hasPendingSettings = false;
         return Result::Ok;
+    }
+    // One that comes while the settings before the last change still fade out waits for them to end.
+    if (m_settingsChange == ESettingsChange::Fading) {
+        if (!m_pendingSettings.HasSettings())
+            RETURN_IF_FAILED(CatchOutOfMemory(kContext, [&] { m_settings.CopyTo(m_pendingSettings); }));
+        RETURN_IF_FAILED(m_pendingSettings.Write(settings));
+        m_hasPendingSettings = true;
+        return Result::Ok;
+    }
     // What plays goes on with the settings that it has until the new ones fade in; a change that comes while new
     // ones settle replaces them.
     const bool startsChange =
@@ -105,9 +115,9 @@ CUnitFade::ESource CSectionUnit::HeardSettings(CUnitFade::ESource source, bool f
     switch (m_settingsChange) {
     case ESettingsChange::Written:
         // Only a unit that plays its settings steadily has something to fade from; any other takes them at once.
-        if (source != Processed || !fades || !m_fade.IsSteady(m_outputsSpectra) ||
+        if (source != Processed || !fades || !m_fade.IsSteadyNext(m_outputsSpectra) ||
             m_fade.Incoming().source != Processed || m_presence == 0) {
-            m_settingsChange = ESettingsChange::None;
+            TakeSettingsAtOnce();
             return source;
         }
         m_memory.Current()->KeepPrevious(Processor());
@@ -125,6 +135,13 @@ CUnitFade::ESource CSectionUnit::HeardSettings(CUnitFade::ESource source, bool f
     }
 }
 
+void CSectionUnit::TakeSettingsAtOnce()
+{
+    m_settingsChange = ESettingsChange::None;
+    if (std::exchange(m_hasPendingSettings, false))
+        m_settings.Swap(m_pendingSettings);
+}
+
 void CSectionUnit::FollowSettingsChange()
 {
     if (m_settingsChange == ESettingsChange::Settling) {
@@ -135,8 +152,16 @@ void CSectionUnit::FollowSettingsChange()
         }
         m_settleFrames -= std::min(m_settleFrames, frames);
     } else if (m_settingsChange == ESettingsChange::Fading &&
-               !m_fade.Plays(CUnitFade::ESource::PreviousSettings, m_outputsSpectra)) {
+               !m_fade.PlaysNext(CUnitFade::ESource::PreviousSettings, m_outputsSpectra) &&
+               (!m_hasPendingSettings || m_fade.IsSteadyNext(m_outputsSpectra))) {
         m_settingsChange = ESettingsChange::None;
+        // What plays becomes the previous settings of the change that waited, without a heap call. It is taken
+        // once the unit plays steadily again, which a spectrum's frame does a block after its fade.
+        if (std::exchange(m_hasPendingSettings, false)) {
+            m_previousSettings.Swap(m_settings);
+            m_settings.Swap(m_pendingSettings);
+            m_settingsChange = ESettingsChange::Written;
+        }
     }
 }
 
@@ -408,7 +433,7 @@ void CSectionUnit::ProcessBlock()
     const bool fades = isWave || m_outputsSpectra;
     // A unit that starts, or starts again, takes its settings at once.
     if (start != EStart::Continues)
-        m_settingsChange = ESettingsChange::None;
+        TakeSettingsAtOnce();
     const CUnitFade::ESource source = HeardSettings(m_bypassed && gain == 1 ? Bypassed : Processed, fades);
     const CUnitFade::ESource faded = Processor().Properties().fadesBypass && source == Bypassed ? Processed : source;
     const float weight = m_presence * (m_outputsSpectra ? gain : 1);

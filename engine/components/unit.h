@@ -108,6 +108,8 @@ private:
     bool FadesSettingsChange() const;
     /// The source that is heard in place of `source` while a change of settings is on its way.
     CUnitFade::ESource HeardSettings(CUnitFade::ESource source, bool fades);
+    /// Ends a change of settings on its way: the newest settings are taken at once.
+    void TakeSettingsAtOnce();
     /// After a block: how long the new settings still settle, and whether the old ones are still heard.
     void FollowSettingsChange();
     void Run(CUnitFade::ESource source, const SBPKernelBindings& bindings);
@@ -131,6 +133,9 @@ private:
         Fading,   ///< until the previous settings are no longer heard
     };
     CUserSettingsHandler m_previousSettings;
+    /// Written while the previous settings still fade out: they are taken once those are no longer heard.
+    CUserSettingsHandler m_pendingSettings;
+    bool m_hasPendingSettings = false;
     ESettingsChange m_settingsChange = ESettingsChange::None;
     std::size_t m_settleFrames = 0;   ///< that the new settings still run unheard
     bool m_knowsSettleFrames = false; ///< once the new settings have run a block

@@ -59,10 +59,17 @@ void CUnitFade::Continue(ESource from, ESource to)
     }
 }
 
-bool CUnitFade::Plays(ESource source, bool isSpectrum) const
+bool CUnitFade::PlaysNext(ESource source, bool isSpectrum) const
 {
-    return (m_incoming.source == source && !IsSilent(m_incoming.weights, isSpectrum)) ||
-           (m_outgoing.source == source && HasOutgoing(isSpectrum));
+    const Weights next = {m_outgoing.weights[1], m_outgoing.weights[2], 0};
+    return m_incoming.source == source || (m_outgoing.source == source && !IsSilent(next, isSpectrum));
+}
+
+bool CUnitFade::IsSteadyNext(bool isSpectrum) const
+{
+    const Weights& in = m_incoming.weights;
+    const Weights next = {m_outgoing.weights[1], m_outgoing.weights[2], 0};
+    return IsSilent(next, isSpectrum) && (!isSpectrum || in[1] == in[2]);
 }
 
 bool CUnitFade::IsSteady(bool isSpectrum) const

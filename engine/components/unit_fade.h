@@ -41,8 +41,11 @@ public:
     /// Lets the side that plays `from` go on as `to`, without a fade: for a source that gives the very same output.
     void Continue(ESource from, ESource to);
 
-    /// Whether a side that may still be heard plays `source`.
-    bool Plays(ESource source, bool isSpectrum) const;
+    /// Whether a side that plays `source` may still be heard in the next block, which an outgoing side only fades
+    /// out of.
+    bool PlaysNext(ESource source, bool isSpectrum) const;
+    /// Whether the next block will play its one side steadily, should its weight stay.
+    bool IsSteadyNext(bool isSpectrum) const;
 
     /// Ends the outgoing side at once, for when it can no longer be had.
     void DropOutgoing() { m_outgoing = {}; }

@@ -59,6 +59,13 @@ public:
         copy.m_changed = false;
     }
 
+    /// Swaps what two holders hold, and whether a change waits to be taken. It allocates nothing.
+    void Swap(CUserSettingsHandler& other) noexcept
+    {
+        std::swap(m_block, other.m_block);
+        std::swap(m_changed, other.m_changed);
+    }
+
     bool HasSettings() const { return m_block != nullptr; }
     UserSettingsView View() const { return m_block ? m_block->view : UserSettingsView{}; }
 

@@ -2,6 +2,7 @@
 // up that way from the start plays; and from then on as that alone.
 #include "engine/processors/filters/biquad.h"
 #include "engine/processors/filters/equalizer.h"
+#include "engine/processors/filters/parametric_eq.h"
 #include "engine/processors/routing/delay.h"
 #include "tests/engine/test_engine.h"
 
@@ -236,7 +237,7 @@ double ChangeDb(const Signal& output, const Signal& probe, std::size_t from)
 
 TEST(Fades, AChangeOfParametersIsHeardNeitherAsAClickNorAsAThump)
 {
-    constexpr std::size_t kSwitchBlock = 40, kFrames = 2 * 48000;
+    constexpr std::size_t kSwitchBlock = 40, kFrames = 188 * 512; // 2 s, in whole blocks
     constexpr StreamFormat kFormat{.inputs = 0x1, .outputs = 0x1};
     for (const ParameterCase& test : ParameterCases()) {
         const Signal input = test.thump ? BandNoise(kFrames, 2000, 6000, 1) : BandNoise(kFrames, 20, 1000, 2);
@@ -260,6 +261,54 @@ TEST(Fades, AChangeOfParametersIsHeardNeitherAsAClickNorAsAThump)
             const double changeDb = ChangeDb(output, probe, from);
             EXPECT_TRUE(changeDb < (test.thump ? -40 : -50) || changeDb < unswitchedDb + 20)
                 << changeDb << " dB, unswitched " << unswitchedDb << " dB";
+        }
+    }
+}
+
+TEST(Fades, ChangesThatComeABlockApartAreHeardWithoutAClickAndEndWithTheLast)
+{
+    // A slider that is dragged: a change in every block, or in every other, whatever is on its way. A spectrum fades
+    // across two blocks, so a change can come while one fades.
+    constexpr std::size_t kSwitchBlock = 40, kSteps = 12, kFrames = 188 * 512;
+    constexpr StreamFormat kFormat{.inputs = 0x1, .outputs = 0x1};
+    struct DragCase {
+        const char* name;
+        std::function<CDeclaratorBuilder()> graph;
+        std::function<Result(const CTestEngine&, float)> write;
+        bool thump = false;
+    };
+    const auto band = [](std::size_t index) {
+        return [=](const CTestEngine& engine, float gainDb) {
+            SBP::Equalizer::UserSettings settings{.uMinFreq = 31};
+            settings.afDBGain[index] = gainDb;
+            return engine.Unit().WriteUserSettings(settings);
+        };
+    };
+    const auto curve = [](const CTestEngine& engine, float gainDb) {
+        return engine.Unit().WriteUserSettings(SBP::ParametricEQ::UserSettings{{{500, 0}, {2000, gainDb}}});
+    };
+    const DragCase cases[] = {
+        {"a 1 kHz band", [] { return OneUnit(Equalizer); }, band(5)},
+        {"a 31 Hz shelf", [] { return OneUnit(Equalizer); }, band(0), true},
+        {"a curve", [] { return OneSpectralUnit(ForwardOverlapSave, ParametricEQ); }, curve},
+    };
+    for (const DragCase& test : cases) {
+        const Signal input = test.thump ? BandNoise(kFrames, 2000, 6000, 3) : BandNoise(kFrames, 20, 1000, 4);
+        const Signal probe = test.thump ? Probe(150, false) : Probe(8000, true);
+        const std::size_t from = kSwitchBlock * kFormat.blockFrames;
+        for (const std::size_t apart : {1, 2}) {
+            SCOPED_TRACE(std::string(test.name) + ", " + std::to_string(apart) + " apart");
+            const CTestEngine switched(test.graph(), kFormat), last(test.graph(), kFormat);
+            ASSERT_OK(test.write(last, static_cast<float>(kSteps)));
+            const Signal output = switched.RunInPieces({input}, kFormat.blockFrames, [&](std::size_t block) {
+                const std::size_t step = (block - kSwitchBlock) / apart + 1;
+                if (block >= kSwitchBlock && (block - kSwitchBlock) % apart == 0 && step <= kSteps) {
+                    ASSERT_OK(test.write(switched, static_cast<float>(step)));
+                }
+            })[0];
+            EXPECT_LT(ChangeDb(output, probe, from), test.thump ? -40 : -50);
+            const std::size_t tail = kFrames / 8;
+            EXPECT_LT(ErrorDb(std::span(output).last(tail), std::span(last.Run({input})[0]).last(tail)), -90);
         }
     }
 }
