@@ -241,6 +241,11 @@ Result CSectionUnit::Prepare(SharedNeeds& needs, LayoutPass pass)
         const EFilterUse use = IsRunning() ? EFilterUse::Running : EFilterUse::Entering;
         RETURN_IF_FAILED(Filter()->InitAllocStreaming(m_section.GetDataSetId(), use, pass.inSteps, filter));
         layout.blocks = filter.blocks;
+        layout.historyBlocks = std::max(filter.blocks, filter.nextBlocks);
+        // Never shorter than it was at this format: the response that plays now, or one that takes over later, may
+        // reach that far back, and the ring is kept anyway.
+        if (const UnitMemory* kept = m_memory.Current(); kept && kept->layout.specs == layout.specs)
+            layout.historyBlocks = std::max(layout.historyBlocks, kept->layout.HistoryBlocks());
         needs.waits = needs.waits || filter.waits;
     }
 

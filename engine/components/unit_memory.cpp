@@ -19,7 +19,8 @@ UnitMemory::UnitMemory(const ASignalBlockProcessor& processor, const SBPLayout& 
     : layout(unitLayout), data(processor.CreateUnitData(layout))
 {
     // Partition k of a filter meets the input of k blocks ago.
-    std::size_t historyFrames = processor.GetHistoryLength(layout) + (layout.blocks - 1) * layout.BlockFrames();
+    std::size_t historyFrames =
+        processor.GetHistoryLength(layout) + (layout.HistoryBlocks() - 1) * layout.BlockFrames();
     if (processor.Properties().canBypass)
         historyFrames = std::max(historyFrames, processor.GetLatency(layout));
 

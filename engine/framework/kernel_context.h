@@ -10,6 +10,8 @@
 #include "engine/framework/static_settings.h"
 #include "engine/framework/user_settings.h"
 
+#include <algorithm>
+
 namespace OrvaneXPE2 {
 
 /// What is known of a unit before it is routed; user settings are validated against it.
@@ -47,6 +49,11 @@ struct SBPLayout : SBPLayoutHead {
     SBPPorts inputs;
     SBPPorts outputs;
     std::size_t blocks = 1; ///< the partitions of the unit's filter, or 1 without one
+    /// The partitions' worth of input that the unit's history keeps: at least `blocks`, and as many as any response
+    /// that the filter takes over from or has on its way, so that both sides of a takeover hear all of their past.
+    std::size_t historyBlocks = 1;
+
+    std::size_t HistoryBlocks() const { return std::max(blocks, historyBlocks); }
 
     /// Floats in one block of an input.
     std::size_t InputLength() const { return inputs.width * BlockFrames(); }
@@ -133,7 +140,7 @@ public:
     std::span<const float> Input(std::size_t port) const { return {m_unit.inputs[port], Layout().InputLength()}; }
     std::span<const float* const> Inputs() const { return m_unit.inputs; }
 
-    /// The input as it was `frames` ago, within `GetHistoryLength` and the blocks of the unit's filter.
+    /// The input as it was `frames` ago, within `GetHistoryLength` and the layout's `HistoryBlocks`.
     std::span<const float> DelayedInput(std::size_t port, std::size_t frames) const
     {
         return frames == 0 ? Input(port) : m_unit.histories[port].Delayed(frames * Layout().inputs.width);

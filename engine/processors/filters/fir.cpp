@@ -22,7 +22,7 @@ constexpr ProcessorProperties kProperties{.appliesGain = true,
 /// take turns, one in each block, to add their share to all the blocks until their next turn.
 struct UnitInstanceData {
     explicit UnitInstanceData(const SBPLayout& layout)
-        : inputs(layout.blocks), partitions(layout.blocks), outgoing(layout.blocks),
+        : inputs(layout.HistoryBlocks()), partitions(layout.blocks), outgoing(layout.HistoryBlocks()),
           groupSize((layout.blocks - std::min(layout.blocks, kBlocksAhead - 1)) / kBlocksAhead),
           length(layout.InputLength()), sums(kBlocksAhead * length)
     {}
@@ -61,7 +61,7 @@ struct UnitInstanceData {
         Zero(SumOf(turn++));
     }
 
-    std::vector<const float*> inputs; ///< the spectra that the partitions meet in this block
+    std::vector<const float*> inputs; ///< the spectra that the partitions meet in this block, and those further back
     std::vector<const float*> partitions;
     std::vector<const float*> outgoing; ///< the partitions of the filter that fades out
     std::size_t groupSize;
@@ -101,23 +101,24 @@ class CProcessor final : public ASignalBlockProcessorT<ProcessorTraitsT<kPropert
     void Process(const Context& context) const override
     {
         UnitInstanceData& state = context.UnitData();
-        for (std::size_t block = 0; block < state.inputs.size(); ++block)
+        const FormattedFilter* outgoing = context.OutgoingFilter();
+        const std::size_t reach =
+            std::min(state.inputs.size(), std::max(state.partitions.size(), outgoing ? outgoing->blocks : 0));
+        for (std::size_t block = 0; block < reach; ++block)
             state.inputs[block] = context.DelayedInput(0, block * context.BlockFrames()).data();
 
         const std::size_t audible = context.AudibleBlocks(0);
         const std::span<float> sum = context.Output(0).Target(context.Scratch().Take(context.Layout().InputLength()));
         state.Convolve(sum, audible);
         context.Output(0).Write(sum, context.Gain());
-        if (context.OutgoingFilter())
-            ConvolveOutgoing(context, audible);
+        if (outgoing)
+            ConvolveOutgoing(context, *outgoing, audible);
     }
 
-    /// Only as far back as the history reaches, which is as long as the new filter: where the old one was longer,
-    /// the end of its tail is lost for the block or two of the fade.
-    static void ConvolveOutgoing(const Context& context, std::size_t audible)
+    /// Whole, as it played: the history reaches as far back as the longer of the two filters.
+    static void ConvolveOutgoing(const Context& context, const FormattedFilter& filter, std::size_t audible)
     {
         UnitInstanceData& state = context.UnitData();
-        const FormattedFilter& filter = *context.OutgoingFilter();
         const std::size_t blocks = std::min({filter.blocks, state.inputs.size(), audible});
         for (std::size_t block = 0; block < blocks; ++block)
             state.outgoing[block] = filter.Partition(block).data();

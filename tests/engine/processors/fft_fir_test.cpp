@@ -111,7 +111,7 @@ TEST(Fir, ItsFiltersChannelsReplaceThoseDeclaredForItsUnit)
     EXPECT_EQ(Peak(output[1]), 0);
 }
 
-TEST(Fir, AfterAChangeOnlyTheHistoryThatItKeepsIsHeard)
+TEST(Fir, AfterAChangeBothEchoesHearAllTheHistoryThatTheUnitKept)
 {
     const DataSet sets[] = {{0, 48000, {}}};
     const CTestEngine engine(FirGraph(sets), kMono);
@@ -135,22 +135,22 @@ TEST(Fir, AfterAChangeOnlyTheHistoryThatItKeepsIsHeard)
     };
 
     // After ones and a change, silence gives back a block of ones for each that was remembered and for the one that was
-    // still waiting. The echo gets shorter, longer within the old memory, longer than ever, and shorter for two blocks
-    // only. The first block fades the old echo, whole or silent, into the new: what its ramp leaves out is a little
-    // less than half a block.
+    // still waiting. The unit keeps as much history as the longest echo that it has had, so an echo that gets shorter,
+    // or longer within that, hears all of its past, also after a shorter one for two blocks; one longer than ever hears
+    // what was kept. The first block fades the old echo, whole, into the new: where only the old one meets a one, its
+    // ramp leaves a little less than half a block.
     const double faded = 0.5 - 0.5 / kBlock;
     const std::pair<std::function<Result()>, double> changes[] = {
-        {[&] { return setEcho(30); }, 1},  {[&] { return setEcho(9); }, 10},    {[&] { return setEcho(25); }, 11},
-        {[&] { return setEcho(40); }, 27}, {[&] { return sitOut(bypass); }, 0}, {[&] { return sitOut(disable); }, 0},
-        {[&] { return briefly(); }, 11}};
+        {[&] { return setEcho(30); }, 1},    {[&] { return setEcho(9); }, 10},
+        {[&] { return setEcho(25); }, 26},   {[&] { return setEcho(40); }, 32 + faded},
+        {[&] { return sitOut(bypass); }, 0}, {[&] { return sitOut(disable); }, 0},
+        {[&] { return briefly(); }, 26}};
     for (const auto& [change, blocks] : changes) {
         engine.Run({ones});
         ASSERT_OK(change());
         const Signal output = engine.Run({silence})[0];
         const double heard = std::reduce(output.begin(), output.end(), 0.0) / kBlock;
-        EXPECT_TRUE(std::ranges::any_of(std::array{blocks - faded, blocks, blocks + faded},
-                                        [&](double expected) { return std::abs(heard - expected) < 1e-3; }))
-            << heard << " against " << blocks;
+        EXPECT_NEAR(heard, blocks, 1e-3);
         for (std::size_t block = 1; block * kBlock < output.size(); ++block) {
             const double mean = std::reduce(&output[block * kBlock], &output[block * kBlock] + kBlock, 0.0) / kBlock;
             EXPECT_NEAR(mean, std::round(mean), 1e-3) << block;
@@ -158,48 +158,65 @@ TEST(Fir, AfterAChangeOnlyTheHistoryThatItKeepsIsHeard)
     }
 }
 
-TEST(Fir, ANewResponseIsMadeReadyBesideTheOldOneWhichPlaysOnWholeUntilItTakesOver)
+TEST(Fir, ANewResponseOfAnyLengthIsMadeReadyBesideTheOldOneAndCrossFadesWithItWhole)
 {
-    // Calls of ten blocks, as an audio engine's periods, with the filters' steps between them.
+    // Calls of ten blocks, as an audio engine's periods, with the filters' steps between them. The long responses
+    // reach further back than the audio over which a change is made ready.
     constexpr std::size_t kCall = 10 * kBlock;
-    const Signal input = Noise(40 * kCall, 1);
-    const Signal after = Noise(60 * kBlock - 3, 3, 0.05f);
-    // A shorter response, and one as long, which keeps the unit's memory and what it has worked out ahead from it.
-    for (const std::size_t beforeTaps : {20 * kBlock, after.size()}) {
-        SCOPED_TRACE(beforeTaps);
-        const Signal before = Noise(beforeTaps, 2, 0.05f);
-        const DataSet sets[] = {{0, 48000, {before.size(), before.data()}}};
-        const CTestEngine engine(FirGraph(sets), kMono);
-        Signal output(input.size());
-        const auto play = [&](std::size_t call) {
-            const CHeapProbe heap;
-            engine->FormatFilters(kCall);
-            engine->Process(input.data() + call * kCall, kCall, output.data() + call * kCall);
-            EXPECT_EQ(heap.Calls(), 0u) << call;
-        };
+    constexpr std::size_t kCallsApart = 30;
+    const std::size_t longTaps = 200 * kBlock - 3, shortTaps = 50 * kBlock;
+    // Shorter, longer again, as long, which keeps the unit's memory and what it has worked out ahead from it.
+    const std::vector<Signal> responses = {Noise(longTaps, 2, 0.02f), Noise(shortTaps, 3, 0.05f),
+                                           Noise(longTaps, 4, 0.02f), Noise(longTaps, 5, 0.02f)};
+    const Signal input = Noise((responses.size() + 1) * kCallsApart * kCall, 1);
+    const DataSet sets[] = {{0, 48000, {responses[0].size(), responses[0].data()}}};
+    const CTestEngine engine(FirGraph(sets), kMono);
+    Signal output(input.size());
+    const auto play = [&](std::size_t call) {
+        const CHeapProbe heap;
+        engine->FormatFilters(kCall);
+        engine->Process(input.data() + call * kCall, kCall, output.data() + call * kCall);
+        EXPECT_EQ(heap.Calls(), 0u) << call;
+    };
 
-        constexpr std::size_t kChange = 10;
-        for (std::size_t call = 0; call < kChange; ++call)
-            play(call);
-        ASSERT_OK(engine.Find<CFilterDataSet>(u"unit/unit/unit/filter/taps").SetTaps({after.begin(), after.end()}));
-        std::size_t call = kChange;
+    // What each response gives, as if it had always played, and where it took over.
+    std::vector<Signal> heard;
+    heard.reserve(responses.size());
+    for (const Signal& taps : responses)
+        heard.push_back(Delayed(Convolved(input, taps), kBlock));
+    std::vector<std::size_t> takeovers = {0};
+    std::size_t call = 0;
+    for (std::size_t change = 1; change < responses.size(); ++change) {
+        while (call < change * kCallsApart)
+            play(call++);
+        ASSERT_OK(engine.Find<CFilterDataSet>(u"unit/unit/unit/filter/taps")
+                      .SetTaps({responses[change].begin(), responses[change].end()}));
+        const std::size_t read = call;
         while (engine->IsFormatting())
             play(call++);
-        // Spread over the audio, and landed within a tenth of a second of it.
-        EXPECT_GT(call, kChange + 1);
-        EXPECT_LE((call - kChange - 1) * kCall, 48000 / 10);
-        for (std::size_t rest = call; rest * kCall < input.size(); ++rest)
-            play(rest);
+        // Spread over the audio, and landed within a tenth of a second of it, in the first block of its call.
+        EXPECT_GT(call, read + 1);
+        EXPECT_LE((call - read - 1) * kCall, 48000 / 10);
+        takeovers.push_back((call - 1) * kCall);
+    }
+    while (call * kCall < input.size())
+        play(call++);
+    takeovers.push_back(input.size());
 
-        // Up to the call in which it takes over, the old response plays, whole.
-        const std::size_t takeover = (call - 1) * kCall;
-        const Signal old = Delayed(Convolved(input, before), kBlock), own = Delayed(Convolved(input, after), kBlock);
-        EXPECT_LT(ErrorDb(std::span(output).first(takeover), std::span(old).first(takeover)), -100);
-        // Once the history that it needs has come in, it is as if it had always been there: after the block of the
-        // cross-fade, where the old one kept as much.
-        const std::size_t settled = takeover + (before.size() < after.size() ? after.size() : 0) + 2 * kBlock;
-        EXPECT_LT(ErrorDb(std::span(output).subspan(settled), std::span(own).subspan(settled, input.size() - settled)),
-                  -100);
+    // Each plays whole up to its takeover; then the block of the fade mixes both, whole; then the new one plays alone.
+    Signal expected(input.size());
+    for (std::size_t index = 0; index + 1 < takeovers.size(); ++index) {
+        for (std::size_t i = takeovers[index]; i < takeovers[index + 1]; ++i) {
+            const double t = static_cast<double>(i - takeovers[index] + 1) / kBlock;
+            const double share = index == 0 || t > 1 ? 1 : t * t * (3 - 2 * t);
+            const double old = index == 0 ? 0 : heard[index - 1][i];
+            expected[i] = static_cast<float>(old + share * (heard[index][i] - old));
+        }
+    }
+    for (std::size_t index = 0; index + 1 < takeovers.size(); ++index) {
+        SCOPED_TRACE(index);
+        const std::size_t begin = takeovers[index], length = takeovers[index + 1] - begin;
+        EXPECT_LT(ErrorDb(std::span(output).subspan(begin, length), std::span(expected).subspan(begin, length)), -100);
     }
 }
 
