@@ -234,14 +234,15 @@ Result COrvaneXPE::TraceChan(std::size_t channel, ESignalType type, bool& routed
     return Result::Ok;
 }
 
-Result COrvaneXPE::ApplyLayout(bool restarts)
+Result COrvaneXPE::ApplyLayout(bool restarts, bool allocates)
 {
     // The format changes only when the stream is set up, which may take its time: nothing waits for it.
     const EngineLayout& applied = m_layout.Applied();
     const bool isSameFormat =
         m_layout->inputs == applied.inputs && m_layout->outputs == applied.outputs && m_layout->specs == applied.specs;
     SharedNeeds needs;
-    RETURN_IF_FAILED(PrepareLayout(needs, {.restarts = restarts, .inSteps = m_hasRun && isSameFormat}));
+    RETURN_IF_FAILED(
+        PrepareLayout(needs, {.restarts = restarts, .inSteps = m_hasRun && isSameFormat, .allocates = allocates}));
 
     // A unit that returns to use waits for its response, and with it the rest of the change: what played goes on.
     m_held = needs.waits;
@@ -421,7 +422,7 @@ void COrvaneXPE::FormatFilters(std::size_t frames)
     }
     // A refused takeover is tried again once after each read of settings, which may have mended it.
     if (m_takeoverRefused ? (isSettled || isWaiting) && std::exchange(m_mayRetry, false) : isSettled)
-        TakeOver();
+        TakeOver(readsSettings);
 }
 
 void COrvaneXPE::FormatAtOnce()
@@ -431,14 +432,14 @@ void COrvaneXPE::FormatAtOnce()
         return;
     for (CUnitFilter* filter : m_formatting)
         filter->FormatRest();
-    TakeOver();
+    TakeOver(true);
 }
 
-void COrvaneXPE::TakeOver()
+void COrvaneXPE::TakeOver(bool allocates)
 {
     // Those that are ready take over between two blocks, as any change does. A refusal is reported once a change.
     const Common::CQuietLog quiet(m_takeoverRefused);
-    m_takeoverRefused = Failed(ApplyLayout());
+    m_takeoverRefused = Failed(ApplyLayout(false, allocates));
     if (m_takeoverRefused) {
         Abandon();
         m_mayRetry = false; // a read of settings before the refusal cannot have mended it

@@ -159,9 +159,10 @@ private:
     Result TraceChan(std::size_t channel, ESignalType type, bool& routed) override;
 
     /// After a failure the caller must call `Abandon`.
-    Result ApplyLayout(bool restarts = false);
+    /// Without `allocates`, it uses only memory that is made already.
+    Result ApplyLayout(bool restarts = false, bool allocates = true);
     Result PrepareLayout(SharedNeeds& needs, LayoutPass pass);
-    void TakeOver();
+    void TakeOver(bool allocates);
     void Abandon();
     void Settle(EOutcome outcome) override;
 

@@ -261,19 +261,23 @@ Result CSectionUnit::Prepare(SharedNeeds& needs, LayoutPass pass)
         if (m_section.OutputTypeFor(m_section.InputType()) == kSig_FreqReal)
             needs.tables.Add(ETable::RealFft, layout.specs.FrameOrder());
     }
+    const bool isMade = (m_successor && m_successor->layout == layout && m_successorOf == m_memory.Current()) ||
+                        (IsRunning() && m_memory.Current()->layout == layout) ||
+                        (m_memory.Staged() && m_memory.Staged()->layout == layout); // staged by a change that waited
+    if (!pass.allocates && (m_restarts || !isMade))
+        return Result::Unavailable; // not an error: the takeover waits for a call that reads settings
     if (m_restarts)
         RETURN_IF_FAILED(m_memory.Stage(processor, layout, m_memory.Current()));
     else if (m_successor && m_successor->layout == layout && m_successorOf == m_memory.Current())
         m_memory.Adopt(std::move(m_successor)); // a response takes over
-    else if (!(IsRunning() && m_memory.Current()->layout == layout) &&
-             !(m_memory.Staged() && m_memory.Staged()->layout == layout)) // staged by a change that waited
+    else if (!isMade)
         RETURN_IF_FAILED(m_memory.Stage(processor, layout, m_memory.Current()));
-    // Without room for it, the takeover makes the memory itself.
-    Ignore(PrepareSuccessor(layout, filter.nextBlocks, needs));
+    // Without room for it, the takeover waits for a call that reads settings to make the memory.
+    Ignore(PrepareSuccessor(layout, filter.nextBlocks, needs, pass));
     return Result::Ok;
 }
 
-Result CSectionUnit::PrepareSuccessor(const SBPLayout& layout, std::size_t blocks, SharedNeeds& needs)
+Result CSectionUnit::PrepareSuccessor(const SBPLayout& layout, std::size_t blocks, SharedNeeds& needs, LayoutPass pass)
 {
     if (blocks == 0 || blocks == layout.blocks) {
         ReplaceSuccessor();
@@ -287,6 +291,8 @@ Result CSectionUnit::PrepareSuccessor(const SBPLayout& layout, std::size_t block
     if (m_successor && m_successor->layout == next && m_successorOf == inherited)
         return Result::Ok;
     ReplaceSuccessor();
+    if (!pass.allocates)
+        return Result::Unavailable;
     return CMemBuffer<UnitMemory>::Allocate([&] {
         m_successor = std::make_unique<UnitMemory>(Processor(), next, m_memory.Next());
         m_successorOf = inherited;

@@ -26,6 +26,9 @@ struct LayoutPass {
     /// While audio runs at the format that plays: what a change needs is made ready beside what plays, and the change
     /// waits for it. Otherwise, in a call that may take its time, all is made at once.
     bool inSteps = false;
+    /// Else, for a takeover in an audio call that read no settings, the layout uses only memory made before: what it
+    /// lacks it leaves to a call that reads settings, which the takeover waits for.
+    bool allocates = true;
 };
 
 class CSectionUnit final : public AXPEComponent {
@@ -99,7 +102,7 @@ private:
     CUnitFilter* Filter() const { return static_cast<CUnitFilter*>(GetChild(0)); }
     SBPLayoutHead LayoutHead() const;
     SBPPorts Ports(ChannelMask caps, ChannelMask routed, ESignalType type) const;
-    Result PrepareSuccessor(const SBPLayout& layout, std::size_t blocks, SharedNeeds& needs);
+    Result PrepareSuccessor(const SBPLayout& layout, std::size_t blocks, SharedNeeds& needs, LayoutPass pass);
     void ReplaceSuccessor();
     float NextBlockGain();
     /// Whether a new filter took over since the last block.

@@ -1,7 +1,9 @@
 // How a running stream takes up modified settings.
+#include "engine/engine.h"
 #include "tests/clients/test_stream.h"
 #include "tests/support/heap_probe.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Testing {
@@ -228,6 +230,57 @@ TEST_F(Updates, RunningOutOfMemoryInAChangeLeavesTheStreamPlaying)
             hasFailed = probe.HasFailed();
         }
         EXPECT_NEAR(RmsDb(output), RmsDb(input), 10);
+    }
+}
+
+TEST_F(Updates, ATakeoverUsesOnlyMemoryThatACallWhichReadSettingsMadeAndWaitsForTheNextOneWhereItIsMissing)
+{
+    // A response on its way that needs the unit's memory laid out anew, with an allocation of the call that reads the
+    // change failing at each index in turn.
+    struct Case {
+        const char* name;
+        StreamSpec spec;
+        Settings opening;
+        Settings change;
+    };
+    const Case cases[] = {
+        {"a longer room, upmixed",
+         {Render, kStereo, kQuad, 44100, kSpeakers},
+         {{kOvSet_ReverbState, 1}},
+         {{kOvSet_ReverbFilterId, 3}}},
+        {"a device filter of the endpoint",
+         {RenderGlobal, kQuad, kQuad, 44100},
+         {{kOvSet_UseDeviceOptimizationFilter, 1}},
+         {{kOvSet_DeviceOptimizationFilterFL, Noise(4096, 2, 0.01f)}}},
+    };
+    constexpr std::size_t kCallsPerRead = 6;
+    constexpr std::size_t kChangeCall = 6 * kCallsPerRead; // a fresh stream reads in the last call of every six
+    constexpr std::size_t kCalls = kChangeCall + 10 * kCallsPerRead;
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        bool hasFailed = true;
+        for (std::size_t failAt = 0; hasFailed; ++failAt) {
+            SCOPED_TRACE(failAt);
+            CTestStream stream(test.spec, test.opening);
+            const std::size_t period = test.spec.rate / 100;
+            const Signal input = Interleaved(NoiseChannels(stream.Inputs(), period, 0.1f));
+            Signal output(period * stream.Outputs());
+            for (std::size_t call = 0; call < kCalls; ++call) {
+                if (call == kChangeCall)
+                    stream.Write(test.change);
+                const bool reads = call % kCallsPerRead == kCallsPerRead - 1;
+                const bool readsChange = reads && call > kChangeCall && call <= kChangeCall + kCallsPerRead;
+                const CHeapProbe probe(readsChange ? std::optional(failAt) : std::nullopt);
+                EXPECT_OK(stream.Client().Process(output.data(), input.data(), period));
+                if (readsChange) {
+                    hasFailed = probe.HasFailed();
+                } else if (!reads) {
+                    EXPECT_EQ(probe.Calls(), 0u) << call;
+                }
+            }
+            EXPECT_TRUE(std::ranges::all_of(output, [](float sample) { return std::abs(sample) < 4; }));
+            EXPECT_FALSE(stream.Client().Engine().IsFormatting() || stream.Client().Engine().IsWaiting());
+        }
     }
 }
 

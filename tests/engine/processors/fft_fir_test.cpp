@@ -370,34 +370,42 @@ struct CPeriods {
     }
 };
 
-/// Whether `output` is `old` up to frame `takeover`, and `own` once the history that its `taps` need has come in.
+/// Whether `output` is `old` up to frame `takeover`, both whole across the block of the cross-fade that starts there,
+/// and `own` from then on.
 testing::AssertionResult TakesOver(std::span<const float> output, std::span<const float> old,
-                                   std::span<const float> own, std::size_t takeover, std::size_t taps)
+                                   std::span<const float> own, std::size_t takeover)
 {
     takeover = std::min(takeover, output.size());
-    const std::size_t settled = std::min(takeover + taps + 2 * kBlock, output.size());
-    const double before = ErrorDb(output.first(takeover), old.first(takeover));
-    const double after = ErrorDb(output.subspan(settled), own.subspan(settled));
+    Signal expected(old.begin(), old.begin() + static_cast<std::ptrdiff_t>(output.size()));
+    for (std::size_t i = takeover; i < output.size(); ++i) {
+        const double t = std::min(1.0, static_cast<double>(i - takeover + 1) / kBlock);
+        expected[i] = static_cast<float>(old[i] + t * t * (3 - 2 * t) * (own[i] - old[i]));
+    }
+    const double before = ErrorDb(output.first(takeover), std::span(expected).first(takeover));
+    const double after = ErrorDb(output.subspan(takeover), std::span(expected).subspan(takeover));
     const bool isOldWhole = takeover == 0 || before < -100;
     if (isOldWhole && after < -100)
         return testing::AssertionSuccess();
     auto failure = testing::AssertionFailure();
     if (!isOldWhole)
         failure << "the old response is off by " << before << " dB before frame " << takeover << "; ";
-    return failure << "the new one is off by " << after << " dB from frame " << settled;
+    return failure << "the fade and the new one are off by " << after << " dB from frame " << takeover;
 }
 
 TEST(Fir, AChangeRefusedForWantOfMemoryLetsTheResponseOnItsWayTakeOverInTime)
 {
     // A new response is on its way when a change that would replace it runs out of memory, at each of its allocations
-    // in turn. The one on its way goes on, and lands within a tenth of a second of the call that read it.
+    // in turn. The one on its way goes on, and lands within a tenth of a second of the call that read it; a change
+    // that gets by without what failed lands as well. Neither takeover uses the heap.
     const Signal input = Noise(48 * kCall, 1);
     const Signal before = Noise(20 * kBlock, 2, 0.05f), after = Noise(60 * kBlock - 3, 3, 0.05f),
                  refused = Noise(40 * kBlock - 5, 4, 0.05f);
-    const Signal old = Delayed(Convolved(input, before), kBlock), own = Delayed(Convolved(input, after), kBlock);
+    const Signal old = Delayed(Convolved(input, before), kBlock), own = Delayed(Convolved(input, after), kBlock),
+                 replacing = Delayed(Convolved(input, refused), kBlock);
     const DataSet sets[] = {{0, 48000, {before.size(), before.data()}}};
-    std::size_t failAt = 0;
-    for (;; ++failAt) {
+    std::size_t refusals = 0;
+    bool hasFailed = true;
+    for (std::size_t failAt = 0; hasFailed; ++failAt) {
         const CTestEngine engine(FirGraph(sets), kMono);
         auto& taps = engine.Find<CFilterDataSet>(u"unit/unit/unit/filter/taps");
         CPeriods calls{.engine = engine, .input = input};
@@ -409,18 +417,22 @@ TEST(Fir, AChangeRefusedForWantOfMemoryLetsTheResponseOnItsWayTakeOverInTime)
         {
             const CHeapProbe heap(failAt);
             result = taps.SetTaps(std::move(refusedTaps));
+            hasFailed = heap.HasFailed();
         }
-        if (!Failed(result))
-            break;
-        ASSERT_EQ(result, Result::OutOfMemory) << failAt;
+        if (Failed(result)) {
+            ASSERT_EQ(result, Result::OutOfMemory) << failAt;
+            ++refusals;
+        }
 
+        // One whose takeover finds its unit's memory missing waits for the next read of settings to make it.
         const std::size_t landed = calls.PlayWhileFormatting(40);
         calls.PlayTo(48);
-        EXPECT_LE((landed - kCallsPerRead) * kCall, 48000 / 10)
+        const std::size_t read = Failed(result) ? kCallsPerRead : 2 * kCallsPerRead;
+        EXPECT_LE((landed - read) * kCall, 48000 / 10 + (Failed(result) ? 0 : kCallsPerRead * kCall))
             << "landed in call " << landed << ", failing at " << failAt;
-        EXPECT_TRUE(TakesOver(calls.output, old, own, landed * kCall, after.size())) << failAt;
+        EXPECT_TRUE(TakesOver(calls.output, old, Failed(result) ? own : replacing, landed * kCall)) << failAt;
     }
-    EXPECT_GT(failAt, 3u);
+    EXPECT_GT(refusals, 3u);
 }
 
 TEST(Fir, AChangeRefusedAfterItsResponseWasSetGoingLetsTheOneOnItsWayLandWithoutTheHeap)
@@ -465,7 +477,7 @@ TEST(Fir, AChangeRefusedAfterItsResponseWasSetGoingLetsTheOneOnItsWayLandWithout
             calls.PlayTo(48);
             EXPECT_LE((landed - kCallsPerRead) * kCall, 48000 / 10)
                 << "landed in call " << landed << ", failing from " << failAt << (heapComesBack ? "" : " for good");
-            EXPECT_TRUE(TakesOver(calls.output, old, own, landed * kCall, after.size()))
+            EXPECT_TRUE(TakesOver(calls.output, old, own, landed * kCall))
                 << "failing from " << failAt << (heapComesBack ? "" : " for good");
         }
         EXPECT_GT(failAt, 20u);
@@ -507,8 +519,7 @@ TEST(Fir, ARestartThatRunsOutOfMemoryLetsTheResponseOnItsWayTakeOverInTime)
             << "landed in call " << landed << ", failing at " << failAt;
         const std::span<const float> output(calls.output);
         EXPECT_LT(ErrorDb(output.first(kRestart * kCall), std::span(old).first(kRestart * kCall)), -100) << failAt;
-        EXPECT_TRUE(
-            TakesOver(output.subspan(kRestart * kCall), oldAfter, ownAfter, (landed - kRestart) * kCall, after.size()))
+        EXPECT_TRUE(TakesOver(output.subspan(kRestart * kCall), oldAfter, ownAfter, (landed - kRestart) * kCall))
             << failAt;
     }
     EXPECT_GT(failAt, 3u);
@@ -707,7 +718,7 @@ TEST(Fir, AUnitThatReturnsWithADamagedResponsePlaysWhatItPlayedLastAndTheRestOfT
     // The returning unit fades in across the first block.
     const std::size_t faded = back + kBlock;
     EXPECT_TRUE(TakesOver(std::span(calls.output).subspan(faded), std::span(old).subspan(faded),
-                          std::span(own).subspan(faded), landed * kCall - faded, after.size()));
+                          std::span(own).subspan(faded), landed * kCall - faded));
     EXPECT_EQ(log.Lines().size(), 1u);
     EXPECT_TRUE(log.Contains("The taps are damaged"));
 }
