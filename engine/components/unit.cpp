@@ -261,53 +261,30 @@ Result CSectionUnit::Prepare(SharedNeeds& needs, LayoutPass pass)
         if (m_section.OutputTypeFor(m_section.InputType()) == kSig_FreqReal)
             needs.tables.Add(ETable::RealFft, layout.specs.FrameOrder());
     }
-    const bool isMade = (m_successor && m_successor->layout == layout && m_successorOf == m_memory.Current()) ||
-                        (IsRunning() && m_memory.Current()->layout == layout) ||
+    // A response that takes over brings the memory that it was laid out for when the change was read.
+    const bool isBrought = !m_restarts && Filter() && Filter()->HasMemoryFor(layout, m_memory.Current());
+    const bool isMade = isBrought || (IsRunning() && m_memory.Current()->layout == layout) ||
                         (m_memory.Staged() && m_memory.Staged()->layout == layout); // staged by a change that waited
     if (!pass.allocates && (m_restarts || !isMade))
         return Result::Unavailable; // not an error: the takeover waits for a call that reads settings
     if (m_restarts)
         RETURN_IF_FAILED(m_memory.Stage(processor, layout, m_memory.Current()));
-    else if (m_successor && m_successor->layout == layout && m_successorOf == m_memory.Current())
-        m_memory.Adopt(std::move(m_successor)); // a response takes over
+    else if (isBrought)
+        m_memory.Adopt(Filter()->TakeMemory());
     else if (!isMade)
         RETURN_IF_FAILED(m_memory.Stage(processor, layout, m_memory.Current()));
-    // Without room for it, the takeover waits for a call that reads settings to make the memory.
-    Ignore(PrepareSuccessor(layout, filter.nextBlocks, needs, pass));
-    return Result::Ok;
-}
-
-Result CSectionUnit::PrepareSuccessor(const SBPLayout& layout, std::size_t blocks, SharedNeeds& needs, LayoutPass pass)
-{
-    if (blocks == 0 || blocks == layout.blocks) {
-        ReplaceSuccessor();
+    if (!Filter() || filter.nextBlocks == 0 || filter.nextBlocks == layout.blocks)
         return Result::Ok;
-    }
+
+    // The response on its way is laid out now too, so that its takeover allocates nothing. Without room for its memory
+    // the change goes on: the takeover waits for a call that reads settings to make it.
     SBPLayout next = layout;
-    next.blocks = blocks;
-    Processor().DeclareSharedTables(next, needs.tables);
-    needs.workFloats = std::max(needs.workFloats, Processor().GetWorkBufferSize(next));
-    const UnitMemory* inherited = m_memory.Next();
-    if (m_successor && m_successor->layout == next && m_successorOf == inherited)
-        return Result::Ok;
-    ReplaceSuccessor();
-    if (!pass.allocates)
-        return Result::Unavailable;
-    return CMemBuffer<UnitMemory>::Allocate([&] {
-        m_successor = std::make_unique<UnitMemory>(Processor(), next, m_memory.Next());
-        m_successorOf = inherited;
-    });
-}
-
-void CSectionUnit::ReplaceSuccessor()
-{
-    // Kept until the change settles: if it is refused, the response that is still on its way needs it.
-    if (m_replacedSuccessor || !m_successor) {
-        m_successor.reset();
-        return;
-    }
-    m_replacedSuccessor = std::move(m_successor);
-    m_replacedSuccessorOf = m_successorOf;
+    next.blocks = filter.nextBlocks;
+    processor.DeclareSharedTables(next, needs.tables);
+    needs.workFloats = std::max(needs.workFloats, processor.GetWorkBufferSize(next));
+    if (pass.allocates)
+        Ignore(Filter()->PrepareMemory(processor, next, m_memory.Next()));
+    return Result::Ok;
 }
 
 Result CSectionUnit::PrepareIdle(LayoutPass pass)
@@ -340,23 +317,17 @@ void CSectionUnit::Settle(EOutcome outcome)
     }
     m_memory.Settle(outcome, &Engine().m_spent);
     m_restarts = false;
-    if (outcome == EOutcome::Refused && m_replacedSuccessor) {
-        Engine().Spend(std::exchange(m_successor, std::move(m_replacedSuccessor)), 0);
-        m_successorOf = m_replacedSuccessorOf;
-    }
-    Engine().Spend(std::move(m_replacedSuccessor), 0);
-    if (m_successor && m_successorOf != m_memory.Next())
-        Engine().Spend(std::move(m_successor), 0);
     AXPEComponent::Settle(outcome);
 
     if (outcome == EOutcome::Applied && m_routedInputs == 0 && IsRunning()) {
-        if (Engine().KeepsMemoryOutOfUse()) {
+        if (Engine().KeepsMemoryOutOfUse())
             m_memory.Current()->Retire();
-        } else {
-            Engine().Spend(std::move(m_successor), 0);
+        else
             Engine().Spend(m_memory.TakeCurrent(), Engine().Clock().blocks + 1);
-        }
     }
+    // What the response on its way was laid out for inherits from the memory that the unit now has, or from none.
+    if (Filter())
+        Filter()->KeepMemoryFor(m_memory.Current());
 }
 
 void CSectionUnit::Connect(const StageConnections& connections)

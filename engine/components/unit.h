@@ -102,8 +102,6 @@ private:
     CUnitFilter* Filter() const { return static_cast<CUnitFilter*>(GetChild(0)); }
     SBPLayoutHead LayoutHead() const;
     SBPPorts Ports(ChannelMask caps, ChannelMask routed, ESignalType type) const;
-    Result PrepareSuccessor(const SBPLayout& layout, std::size_t blocks, SharedNeeds& needs, LayoutPass pass);
-    void ReplaceSuccessor();
     float NextBlockGain();
     /// Whether a new filter took over since the last block.
     bool TakesOver();
@@ -160,11 +158,6 @@ private:
     ChannelMask m_routedOutputs = 0;
     CMemBuffer<UnitMemory> m_memory; ///< only while the unit is in use
     bool m_restarts = false;         ///< in the change in hand
-    /// For a response on its way that needs other memory, so that its takeover allocates nothing.
-    std::unique_ptr<UnitMemory> m_successor;
-    const UnitMemory* m_successorOf = nullptr;       ///< the memory that it will inherit from
-    std::unique_ptr<UnitMemory> m_replacedSuccessor; ///< by the change in hand, which may yet be refused
-    const UnitMemory* m_replacedSuccessorOf = nullptr;
     SBPKernelBindings m_bindings;
     Common::CBenchmark m_stopwatch;
 };

@@ -154,6 +154,10 @@ public:
 
     std::unique_ptr<FormattedFilter> TakeFilter() { return std::move(m_filter); }
 
+    /// The unit's memory for the response, and what that is to inherit from.
+    std::unique_ptr<UnitMemory> memory;
+    const UnitMemory* memoryOf = nullptr;
+
 private:
     CFormatting(std::unique_ptr<FormattedFilter> filter, const AFilterFormatter& formatter)
         : m_filter(std::move(filter)), m_formatter(formatter), m_steps(formatter.CountSteps(*m_filter))
@@ -421,6 +425,35 @@ EFormatting CUnitFilter::FormatSome(std::size_t frames)
 void CUnitFilter::FormatRest()
 {
     m_next->Finish();
+}
+
+Result CUnitFilter::PrepareMemory(const ASignalBlockProcessor& processor, const SBPLayout& layout, UnitMemory* previous)
+{
+    if (!m_next || m_next->State() == CFormatting::EState::Failed)
+        return Result::Ok;
+    if (m_next->memory && m_next->memory->layout == layout && m_next->memoryOf == previous)
+        return Result::Ok;
+    Engine().Spend(std::move(m_next->memory), 0);
+    return CMemBuffer<UnitMemory>::Allocate([&] {
+        m_next->memory = std::make_unique<UnitMemory>(processor, layout, previous);
+        m_next->memoryOf = previous;
+    });
+}
+
+bool CUnitFilter::HasMemoryFor(const SBPLayout& layout, const UnitMemory* previous) const
+{
+    return m_next && m_next->memory && m_next->memory->layout == layout && m_next->memoryOf == previous;
+}
+
+std::unique_ptr<UnitMemory> CUnitFilter::TakeMemory()
+{
+    return std::move(m_next->memory);
+}
+
+void CUnitFilter::KeepMemoryFor(const UnitMemory* previous)
+{
+    if (m_next && m_next->memoryOf != previous)
+        Engine().Spend(std::move(m_next->memory), 0);
 }
 
 void CUnitFilter::ReleaseOutgoing()

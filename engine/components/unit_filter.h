@@ -2,6 +2,7 @@
 #pragma once
 
 #include "engine/components/component.h"
+#include "engine/components/unit_memory.h"
 #include "engine/filters/partitioner.h"
 
 namespace OrvaneXPE2 {
@@ -103,6 +104,18 @@ public:
 
     /// Takes every step that is left, for a call that may take its time.
     void FormatRest();
+
+    // The unit's memory for the response on its way, where that needs other memory than what plays: it goes with the
+    // response, is made when the change is read, and is handed to the unit at the takeover, which so allocates nothing.
+
+    /// Lays it out for `layout`, to inherit from `previous`, unless that is done. It allocates.
+    Result PrepareMemory(const ASignalBlockProcessor& processor, const SBPLayout& layout, UnitMemory* previous);
+    /// Whether it was laid out for `layout`, to inherit from `previous`.
+    bool HasMemoryFor(const SBPLayout& layout, const UnitMemory* previous) const;
+    /// For the takeover.
+    std::unique_ptr<UnitMemory> TakeMemory();
+    /// Gives back the memory unless it is to inherit from `previous`, which the unit now has.
+    void KeepMemoryFor(const UnitMemory* previous);
 
 private:
     class CFormatting;
