@@ -4,7 +4,6 @@
 #include "foundation/reflection/type_of.h"
 #include "foundation/result.h"
 
-#include <cstring>
 #include <memory>
 #include <utility>
 
@@ -32,7 +31,7 @@ public:
         m_block = std::make_unique<BlockT<Settings>>(std::move(defaults));
     }
 
-    /// Whether `settings`, of the type held, are the very ones held. Those with a container never count as the same.
+    /// Whether `settings`, of the type held, are the very ones held, in every member that their type describes.
     bool Holds(UserSettingsView settings) const
     {
         return m_block && m_block->view.type == settings.type && m_block->Holds(settings.data);
@@ -96,13 +95,7 @@ private:
         void Assign(const void* source) override { settings = Settings(*static_cast<const Settings*>(source)); }
         std::unique_ptr<ABlock> Clone() const override { return std::make_unique<BlockT>(settings); }
 
-        bool Holds(const void* source) const override
-        {
-            if constexpr (std::is_trivially_copyable_v<Settings>)
-                return std::memcmp(&settings, source, sizeof(Settings)) == 0;
-            else
-                return false;
-        }
+        bool Holds(const void* source) const override { return Common::HaveSameValue(&settings, source, *view.type); }
 
         Settings settings;
     };

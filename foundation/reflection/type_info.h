@@ -191,6 +191,9 @@ private:
     std::array<char16_t, 256> m_name{};
 };
 
+/// Whether two values of `type` are the same in every member that it describes, the elements of any array included.
+bool HaveSameValue(const void* first, const void* second, const CTypeInfo& type);
+
 /// Writes the value at `value` as text, cut to fit `buffer` with its terminator. Gives the length written.
 std::size_t FormatValue(const void* value, const CTypeInfo& type, std::span<char16_t> buffer);
 

@@ -143,6 +143,25 @@ TEST(Reflection, MembersAndTheElementsOfAVectorAreReachedFromAnAddress)
     EXPECT_EQ(elements[1], &settings.modes[1]);
 }
 
+TEST(Reflection, ValuesAreTheSameWhenEveryDescribedMemberAndElementIs)
+{
+    const Settings reference{{0.5f}, 1, {EMode::kAny, EMode::kFast}};
+    Settings other = reference;
+    EXPECT_TRUE(HaveSameValue(&reference, &other, TypeOf<Settings>()));
+    other.undescribed = 2;
+    EXPECT_TRUE(HaveSameValue(&reference, &other, TypeOf<Settings>()));
+
+    const auto differs = [&](auto change) {
+        Settings changed = reference;
+        change(changed);
+        return !HaveSameValue(&reference, &changed, TypeOf<Settings>());
+    };
+    EXPECT_TRUE(differs([](Settings& s) { s.fGain = -0.5f; }));
+    EXPECT_TRUE(differs([](Settings& s) { s.modes[1] = EMode::kAny; }));
+    EXPECT_TRUE(differs([](Settings& s) { s.modes.pop_back(); }));
+    EXPECT_FALSE(HaveSameValue(&reference, &reference, TypeOf<Empty>())); // nothing to tell them apart by
+}
+
 TEST(Reflection, FirstUseIsSafeOnManyThreadsAndNeedsNoHeap)
 {
     std::array<std::jthread, 4> threads;
