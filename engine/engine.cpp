@@ -265,7 +265,7 @@ Result COrvaneXPE::ApplyLayout(bool restarts, bool allocates)
 
     m_clock.samplesAtRestart = m_clock.samples;
     m_clock.blocksAtRestart = m_clock.blocks;
-    Reset();
+    m_stopwatch = {};
     return Result::Ok;
 }
 

@@ -314,6 +314,7 @@ void CSectionUnit::Settle(EOutcome outcome)
                                                                                         : EStart::Steady;
         if (m_memory.Current())
             m_memory.Staged()->Inherit(Processor(), *m_memory.Current());
+        m_startsAfresh = true;
     }
     m_memory.Settle(outcome, &Engine().m_spent);
     m_restarts = false;
@@ -363,6 +364,7 @@ void CSectionUnit::Connect(const StageConnections& connections)
     m_outputsSpectra = m_section.OutputTypeFor(m_section.InputType()) == kSig_FreqReal;
     m_presence = IsSwitchedOn() ? 1 : 0;
 
+    const bool hasNewFilter = Filter() && Filter()->Streaming() != m_bindings.filter;
     m_bindings = {.layout = memory.layout,
                   .inputs = memory.inputs,
                   .histories = memory.histories,
@@ -375,6 +377,10 @@ void CSectionUnit::Connect(const StageConnections& connections)
                   .tables = &engine.m_tables,
                   .clock = &engine.Clock(),
                   .gain = &m_blockGain};
+
+    // One that plays on keeps its state: a change elsewhere is not heard in it.
+    if (std::exchange(m_startsAfresh, false) || hasNewFilter)
+        Reset();
 }
 
 void CSectionUnit::Reset()

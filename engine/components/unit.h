@@ -158,6 +158,7 @@ private:
     ChannelMask m_routedOutputs = 0;
     CMemBuffer<UnitMemory> m_memory; ///< only while the unit is in use
     bool m_restarts = false;         ///< in the change in hand
+    bool m_startsAfresh = false;     ///< on new memory: its kind sets it up from the settings once it is connected
     SBPKernelBindings m_bindings;
     Common::CBenchmark m_stopwatch;
 };

@@ -68,7 +68,8 @@ public:
     /// Frames after which what the unit gives no longer rings with the state that it had when its settings last
     /// changed: a change is run unheard that long before it fades in. At most `limit`.
     virtual std::size_t GetSettleFrames(const SBPKernelContext& /*context*/, std::size_t /*limit*/) const { return 0; }
-    /// Called whenever a layout is applied.
+    /// Sets a unit up from its settings when it starts on new memory (it comes into use, the stream restarts, its
+    /// layout changes) or with a new filter. A unit that plays on through a change is not reset, and keeps its state.
     virtual void Reset(const SBPKernelContext& context) const = 0;
     virtual void Process(const SBPKernelContext& context) const = 0;
     /// By default the inputs go to their outputs, without gain, delayed by the latency. A kind with tails must
