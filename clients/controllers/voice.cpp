@@ -124,7 +124,7 @@ Result CAmbientNRController::Apply()
     RETURN_IF_FAILED(m_settings.Read(m_ids.AutoThreshold(), isAutomatic));
     block.statPeriod = OrvaneXPE2::SBPPeriod::Seconds(statPeriodSec);
 
-    // The units keep their times until the next reset, so an endless one would outlast being put right.
+    // An endless time would freeze the noise estimate wherever it stood.
     const auto longestSec = Describe(kOvSet_AmbientNRNsyPowAvgTime).maximum.As<float>();
     block.fNsyPowAvgTime = std::min(block.fNsyPowAvgTime, longestSec);
     block.fSNRAvgTime = std::min(block.fSNRAvgTime, longestSec);

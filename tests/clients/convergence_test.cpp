@@ -21,12 +21,6 @@ void PrintTo(const Scenario& scenario, std::ostream* stream)
     *stream << scenario.name;
 }
 
-/// The settings whose effect waits for the engine's next reset.
-constexpr SettingRange kAwaitingReset[] = {
-    kOvSet_AmbientNRNsyPowAvgTime,           kOvSet_AmbientNRSNRAvgTime,
-    kOvSet_AmbientNRStatPeriodSeconds,       kOvSet_CommunicationAmbientNRNsyPowAvgTime,
-    kOvSet_CommunicationAmbientNRSNRAvgTime, kOvSet_CommunicationAmbientNRStatPeriodSeconds};
-
 /// The settings that choose a device, hold changes back, or silence the stream.
 constexpr SettingRange kLeftAlone[] = {{kOvSet_RenderBatchWriteState, kOvSet_OrvaneCaptureManualDeviceId},
                                        {kOvSet_Device3DDatabaseId, kOvSet_Device3DDatabaseFilter},
@@ -74,7 +68,7 @@ protected:
         Settings settings;
         for (const SettingDescriptor& row : kCatalogue) {
             if (row.IsPresent() && row.target == kind && row.settingClass == SettingClass::Control &&
-                !IsInRanges(row.id, kLeftAlone) && !IsInRanges(row.id, kAwaitingReset))
+                !IsInRanges(row.id, kLeftAlone))
                 settings.push_back(Varied(row, switchesOn));
         }
         return settings;
@@ -163,7 +157,8 @@ TEST_P(Convergence, OneByOne)
         EXPECT_LT(switchingPeak, 1.5 * std::max(before, after));
         before = after;
 
-        // Loading everything anew finds nothing left to do.
+        // Loading everything anew finds nothing left to do, once what the last blocks reported has been taken.
+        stream.Drain();
         const std::string settled = Configuration(stream);
         ASSERT_OK(stream.Client().LoadSignalProcessingSettings());
         ASSERT_EQ(settled, Configuration(stream));

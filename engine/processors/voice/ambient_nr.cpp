@@ -32,13 +32,42 @@ std::size_t StatBlocks(const SBPLayoutHead& head, std::uint64_t samples)
 struct UnitInstanceData {
     explicit UnitInstanceData(const SBPLayout& layout)
         : noisyPower(layout.BlockFrames() + 1), noisePower(noisyPower.size()),
-          minimum(noisyPower.size(), StatBlocks(layout, std::numeric_limits<std::uint32_t>::max()))
+          minimum(noisyPower.size(), StatBlocks(layout, std::numeric_limits<std::uint32_t>::max())),
+          lastMinimum(noisyPower.size()), carriedMinimum(noisyPower.size())
     {}
+
+    /// Starts the statistics afresh.
+    void Restart(const UserSettings& settings, const SBPLayout& layout)
+    {
+        Configure(settings, layout);
+        minimum.Restart(statBlocks);
+        carriedBlocks = 0;
+        reportedDb = 0;
+    }
+
+    /// Takes new time constants and a new statistics period in a running stream. What the minimum has found goes on:
+    /// a new window holds it until it has seen as many blocks of its own, so that the noise floor does not jump.
+    void Configure(const UserSettings& settings, const SBPLayout& layout)
+    {
+        noisyCoef = ComputeTimeConstantCoef(settings.fNsyPowAvgTime, layout.specs);
+        noiseCoef = ComputeTimeConstantCoef(settings.fSNRAvgTime, layout.specs);
+        const std::size_t blocks = StatBlocks(layout, ConvertPeriodToCount(settings.statPeriod, layout.specs));
+        if (std::exchange(statBlocks, blocks) == blocks)
+            return;
+        Copy(lastMinimum, carriedMinimum); // which holds what was carried before, if anything still is
+        carriedBlocks = blocks;
+        minimum.Restart(blocks);
+    }
 
     void TrackNoise(std::span<const float> power, std::span<float> scratch)
     {
         Smooth(power, noisyCoef, noisyPower);
         minimum.Push(noisyPower, scratch);
+        if (carriedBlocks > 0) {
+            --carriedBlocks;
+            Min(scratch, carriedMinimum, scratch);
+        }
+        Copy(scratch, lastMinimum);
         Min(power, scratch, scratch);
         Smooth(scratch, noiseCoef, noisePower);
     }
@@ -46,6 +75,10 @@ struct UnitInstanceData {
     Common::AlignedVector<float> noisyPower;
     Common::AlignedVector<float> noisePower;
     CSlidingMinimum minimum;
+    std::size_t statBlocks = 0;
+    Common::AlignedVector<float> lastMinimum;    ///< over the window that ended with the last block
+    Common::AlignedVector<float> carriedMinimum; ///< from the window before a change of period
+    std::size_t carriedBlocks = 0;               ///< that it still counts for
     float noisyCoef = 1;
     float noiseCoef = 1;
     float reportedDb = 0;
@@ -87,17 +120,14 @@ class CProcessor final : public ASignalBlockProcessorT<ProcessorTraitsT<kPropert
 
     void Reset(const Context& context) const override
     {
-        const UserSettings& settings = context.Settings();
-        UnitInstanceData& state = context.UnitData();
-        state.noisyCoef = ComputeTimeConstantCoef(settings.fNsyPowAvgTime, context.Specs());
-        state.noiseCoef = ComputeTimeConstantCoef(settings.fSNRAvgTime, context.Specs());
-        state.minimum.Restart(StatBlocks(context.Layout(), ConvertPeriodToCount(settings.statPeriod, context.Specs())));
-        state.reportedDb = 0;
+        context.UnitData().Restart(context.Settings(), context.Layout());
     }
 
     void Process(const Context& context) const override
     {
         UnitInstanceData& state = context.UnitData();
+        if (context.TakeSettingsChange())
+            state.Configure(context.Settings(), context.Layout());
         CScratch scratch = context.Scratch();
         const std::span<float> power = scratch.Take(state.noisePower.size());
         const std::span<float> noiseShare = scratch.Take(power.size());

@@ -108,7 +108,7 @@ class CProcessor final : public ASignalBlockProcessorT<ProcessorTraitsT<kPropert
     {
         UnitInstanceData& state = context.UnitData();
         if (context.TakeSettingsChange())
-            state.Steer(context.Settings().fMicDist, context.Specs());
+            Reset(context); // which keeps what the smoothing has found
 
         CSharedTables& tables = context.Tables();
         const std::span<const float> window = tables.Table(ETable::SineWindow, context.Specs().FrameOrder());

@@ -29,23 +29,45 @@ struct Reducer {
     CTestEngine engine;
 };
 
-/// Searches the whole window in every block, and measures the noise on its samples.
-Signal Reference(const Signal& input, const UserSettings& settings, std::size_t window, std::vector<double>& levelsDb,
+/// Settings that hold from a block on, with the window of their statistics period.
+struct Phase {
+    std::size_t fromBlock;
+    UserSettings settings;
+    std::size_t window;
+};
+
+/// Searches the whole window in every block, and measures the noise on its samples. A new window starts with the
+/// minimum of the old one's last block, and keeps it until it has seen as many blocks of its own.
+Signal Reference(const Signal& input, std::span<const Phase> phases, std::vector<double>& levelsDb,
                  std::size_t block = kBlock, double rate = kRate)
 {
-    const double noisyCoef = 1 - std::exp(-3 / (settings.fNsyPowAvgTime * rate / double(block)));
-    const double noiseCoef = 1 - std::exp(-3 / (settings.fSNRAvgTime * rate / double(block)));
+    const auto coef = [&](float seconds) { return 1 - std::exp(-3 / (seconds * rate / double(block))); };
     std::vector<Complexes> spectra = ShortTimeSpectra(input, block);
     std::vector<std::vector<double>> noisy(block + 1);
-    std::vector<double> noise(block + 1);
-    for (Complexes& spectrum : spectra) {
+    std::vector<double> noise(block + 1), least(block + 1), carried(block + 1);
+    const Phase* phase = phases.data();
+    std::size_t windowStart = 0; // the block at which the window in use began
+    for (std::size_t index = 0; index < spectra.size(); ++index) {
+        if (phase + 1 != phases.data() + phases.size() && phase[1].fromBlock == index) {
+            ++phase;
+            if (phase->window != phase[-1].window) {
+                carried = least;
+                windowStart = index;
+            }
+        }
+        const UserSettings& settings = phase->settings;
+        const std::size_t seen = index - windowStart + 1;
+        const bool carries = windowStart != 0 && seen <= phase->window;
+        Complexes& spectrum = spectra[index];
         Complexes noiseSpectrum;
         for (std::size_t bin = 0; bin <= block; ++bin) {
             std::vector<double>& past = noisy[bin];
             const double power = std::norm(spectrum[bin]);
-            past.push_back(std::lerp(past.empty() ? 0 : past.back(), power, noisyCoef));
-            const double least = std::ranges::min(std::span(past).last(std::min(window, past.size())));
-            noise[bin] = std::lerp(noise[bin], std::min(least, power), noiseCoef);
+            past.push_back(std::lerp(past.empty() ? 0 : past.back(), power, coef(settings.fNsyPowAvgTime)));
+            least[bin] = std::ranges::min(std::span(past).last(std::min(phase->window, seen)));
+            if (carries)
+                least[bin] = std::min(least[bin], carried[bin]);
+            noise[bin] = std::lerp(noise[bin], std::min(least[bin], power), coef(settings.fSNRAvgTime));
 
             const double share = noise[bin] / (power + 0x1p-46);
             noiseSpectrum.push_back(spectrum[bin] * std::sqrt(share));
@@ -58,6 +80,13 @@ Signal Reference(const Signal& input, const UserSettings& settings, std::size_t 
         levelsDb.push_back(10 * std::log10(energy / double(block)));
     }
     return Resynthesized(spectra);
+}
+
+Signal Reference(const Signal& input, const UserSettings& settings, std::size_t window, std::vector<double>& levelsDb,
+                 std::size_t block = kBlock, double rate = kRate)
+{
+    const Phase phase{0, settings, window};
+    return Reference(input, {&phase, 1}, levelsDb, block, rate);
 }
 
 TEST(AmbientNR, MatchesADoublePrecisionComputation)
@@ -89,6 +118,44 @@ TEST(AmbientNR, MatchesADoublePrecisionComputation)
         for (std::size_t block = 0; block < reducer.levelsDb.size(); ++block)
             ASSERT_NEAR(reducer.levelsDb[block], levelsDb[block], 1e-3) << block;
         EXPECT_EQ(reducer.engine.Unit().ReadUserSettings<UserSettings>()->fNoiseLeveldB, reducer.levelsDb.back());
+    }
+}
+
+TEST(AmbientNR, NewTimeConstantsAndPeriodsTakeEffectAtTheNextBlockWithoutStartingAfresh)
+{
+    constexpr std::size_t kChange = 150;
+    const UserSettings plain{.fNotifThreshold_dB = 0};
+    const UserSettings slow{.fNsyPowAvgTime = 0.2f, .fSNRAvgTime = 0.05f, .fNotifThreshold_dB = 0};
+    const UserSettings quick{.fNsyPowAvgTime = 0.05f,
+                             .fSNRAvgTime = 0.3f,
+                             .statPeriod = SBPPeriod::Samples(10 * kBlock + 1),
+                             .fNotifThreshold_dB = 0};
+    const struct {
+        const char* name;
+        Phase before;
+        Phase after;
+    } cases[] = {{"time constants", {0, plain, 94}, {kChange, slow, 94}},
+                 {"a shorter period", {0, slow, 94}, {kChange, quick, 11}},
+                 {"a longer period", {0, quick, 11}, {kChange, slow, 94}}};
+
+    Signal input = Noise(3 * kSecond, 1, 0.1f);
+    for (std::size_t i = 0; i < input.size(); ++i)
+        input[i] *= 1.1f + std::sin(static_cast<float>(i) / 6000);
+    for (const auto& [name, before, after] : cases) {
+        SCOPED_TRACE(name);
+        Reducer reducer(before.settings);
+        Signal output = reducer.engine.Run({Signal(input.begin(), input.begin() + kChange * kBlock)})[0];
+        ASSERT_OK(reducer.engine.Unit().WriteUserSettings(after.settings));
+        const Signal rest = reducer.engine.Run({Signal(input.begin() + kChange * kBlock, input.end())})[0];
+        output.insert(output.end(), rest.begin(), rest.end());
+
+        // Apart from the few blocks in which the old settings fade into the new.
+        std::vector<double> levelsDb;
+        const Phase phases[] = {before, {after.fromBlock - 1, after.settings, after.window}};
+        const Signal expected = Reference(input, phases, levelsDb);
+        const std::size_t fadeStart = (kChange - 2) * kBlock, fadeEnd = (kChange + 4) * kBlock;
+        EXPECT_LT(ErrorDb(std::span(output).first(fadeStart), std::span(expected).first(fadeStart)), -100);
+        EXPECT_LT(ErrorDb(std::span(output).subspan(fadeEnd), std::span(expected).subspan(fadeEnd)), -100);
     }
 }
 

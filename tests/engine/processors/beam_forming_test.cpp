@@ -46,14 +46,14 @@ TEST(BeamForming, MatchesADoublePrecisionComputation)
     Channels input = NoiseChannels(2, 40 * kBlock);
     input[1] = Mixed(input[1], Delayed(input[0], 3));
 
-    // The distance applies at once, the times only after a reset.
+    // The distance and the times apply from the next block, whether or not the unit is reset.
     const UserSettings settings{0.015f, 0.05f, 0.4f};
     for (const bool reset : {false, true}) {
         const CTestEngine engine = MakeEngine();
         ASSERT_OK(engine.Unit().WriteUserSettings(settings));
         if (reset)
             engine->Reset();
-        EXPECT_LT(ErrorDb(engine.Run(input)[0], Reference(input, reset ? settings : UserSettings{0.015f})), -100);
+        EXPECT_LT(ErrorDb(engine.Run(input)[0], Reference(input, settings)), -100);
     }
 }
 
