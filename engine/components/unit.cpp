@@ -425,27 +425,30 @@ void CSectionUnit::ProcessBlock()
     const CUnitFade::ESource source = HeardSettings(m_bypassed && gain == 1 ? Bypassed : Processed, fades);
     const CUnitFade::ESource faded = Processor().Properties().fadesBypass && source == Bypassed ? Processed : source;
     const float weight = m_presence * (m_outputsSpectra ? gain : 1);
-    // A bypassed filter has nothing to fade from.
+    // A bypassed filter has nothing to fade from; one that returns from a bypass is heard as the bypass meanwhile.
     const bool takesOver = TakesOver() && source == Processed;
+    const bool returns = ReturnsFromBypass(faded, start, context);
+    const CUnitFade::ESource heard = returns ? Bypassed : source;
     if (start == EStart::Steady)
         m_fade.Start(faded, weight);
     else if (start == EStart::FromSilence)
         m_fade.Enter(faded, weight);
     else
-        m_fade.Advance(faded, weight, takesOver);
+        m_fade.Advance(returns ? heard : faded, weight, takesOver && !returns);
 
     if (m_bindings.outputs.empty() || (m_presence != 0 && (!fades || m_fade.IsSteady(m_outputsSpectra)))) {
         // The unheard side first: what is heard may be written over the input.
-        if (source == PreviousSettings)
+        if (source == PreviousSettings || returns)
             RunUnheard(m_memory.Current()->fadeOutputs);
-        Run(source, m_bindings);
+        Run(heard, m_bindings);
     } else if (!fades || m_fade.IsOver(m_outputsSpectra)) {
         for (const COutputPort& output : m_bindings.outputs)
             output.WriteSilence();
     } else {
-        RunFading(source);
+        RunFading(heard);
     }
     FollowSettingsChange();
+    FollowReturn(returns);
 
     // The filter that played before is of no more use once it has faded out.
     if (m_hadOutgoingFilter && !m_fade.HasOutgoing(m_outputsSpectra)) {
@@ -454,6 +457,36 @@ void CSectionUnit::ProcessBlock()
     }
     if (Engine().m_timesUnits)
         Ignore(m_stopwatch.Stop());
+}
+
+bool CSectionUnit::ReturnsFromBypass(CUnitFade::ESource faded, EStart start, const SBPKernelContext& context)
+{
+    using enum CUnitFade::ESource;
+    const bool returns = start == EStart::Continues && faded == Processed && m_fade.Incoming().source == Bypassed &&
+                         !m_bindings.outputs.empty();
+    if (!returns) {
+        m_returnFrames.reset();
+        return false;
+    }
+    if (!m_returnFrames) {
+        // What it held when it was bypassed is long past: it starts from rest, and runs a block before it knows how
+        // long its new settings ring.
+        Processor().Flush(context);
+        m_returnFrames = std::numeric_limits<std::size_t>::max();
+    }
+    return *m_returnFrames > 0;
+}
+
+void CSectionUnit::FollowReturn(bool returns)
+{
+    if (!returns)
+        return;
+    const std::size_t frames = m_bindings.layout.BlockFrames();
+    if (*m_returnFrames == std::numeric_limits<std::size_t>::max()) {
+        const auto limit = static_cast<std::size_t>(kPreparationSec * m_bindings.layout.specs.uAudioFrequency);
+        m_returnFrames = Processor().GetSettleFrames(SBPKernelContext(m_bindings), limit);
+    }
+    *m_returnFrames -= std::min(*m_returnFrames, frames);
 }
 
 bool CSectionUnit::TakesOver()
@@ -514,8 +547,9 @@ void CSectionUnit::RunFading(CUnitFade::ESource source)
     }
     bindings.outputs = sides.last(ports);
     Run(source, bindings);
-    // The new settings go on unheard beside the old ones, where no outgoing side needs the room.
-    if (source == PreviousSettings && !m_fade.HasOutgoing(m_outputsSpectra))
+    // The new settings, or what returns from a bypass, go on unheard beside the old ones, where no outgoing side needs
+    // the room.
+    if ((source == PreviousSettings || (source == Bypassed && m_returnFrames)) && !m_fade.HasOutgoing(m_outputsSpectra))
         RunUnheard(sides);
 
     COrvaneXPE& engine = Engine();

@@ -7,6 +7,8 @@
 #include "engine/components/unit_memory.h"
 #include "foundation/stopwatch.h"
 
+#include <optional>
+
 namespace OrvaneXPE2 {
 
 class CStageSection;
@@ -97,6 +99,9 @@ public:
     void ProcessBlock();
 
 private:
+    /// How the unit's next block follows on the one before.
+    enum class EStart : std::uint8_t { Continues, Steady, FromSilence };
+
     bool IsRunning() const { return m_memory.Current() && !m_memory.Current()->IsRetired(); }
     const ASignalBlockProcessor& Processor() const;
     CUnitFilter* Filter() const { return static_cast<CUnitFilter*>(GetChild(0)); }
@@ -113,6 +118,11 @@ private:
     void TakeSettingsAtOnce();
     /// After a block: how long the new settings still settle, and whether the old ones are still heard.
     void FollowSettingsChange();
+    /// Whether the unit returns from a bypass, and is still to be heard as bypassed while it runs unheard from rest,
+    /// until it rings no more with where it started: then it fades in settled.
+    bool ReturnsFromBypass(CUnitFade::ESource faded, EStart start, const SBPKernelContext& context);
+    /// After a block of such a return: how long it still settles.
+    void FollowReturn(bool returns);
     void Run(CUnitFade::ESource source, const SBPKernelBindings& bindings);
     /// Runs the new settings while the old ones are heard, into `outputs`, which nothing hears.
     void RunUnheard(std::span<const COutputPort> outputs);
@@ -142,16 +152,14 @@ private:
     bool m_knowsSettleFrames = false; ///< once the new settings have run a block
     float m_gain = 1;
     float m_effectiveGain = 1;
-    /// How the unit's next block follows on the one before.
-    enum class EStart : std::uint8_t { Continues, Steady, FromSilence };
-
     GainRamp m_blockGain; ///< what the processor applies
     EStart m_start = EStart::Steady;
     CUnitFade m_fade;
-    bool m_hadOutgoingFilter = false; ///< in the last block
-    float m_presence = 1;             ///< 0 while the unit fades out, switched off
-    bool m_outputsSpectra = false;    ///< real ones, which fade in their frames' time line
-    std::vector<float> m_recentGains; ///< asked for in the last blocks, the latest first
+    bool m_hadOutgoingFilter = false;          ///< in the last block
+    std::optional<std::size_t> m_returnFrames; ///< that a return from a bypass still runs unheard; the most until known
+    float m_presence = 1;                      ///< 0 while the unit fades out, switched off
+    bool m_outputsSpectra = false;             ///< real ones, which fade in their frames' time line
+    std::vector<float> m_recentGains;          ///< asked for in the last blocks, the latest first
     bool m_bypassed = false;
 
     ChannelMask m_routedInputs = 0;

@@ -34,6 +34,101 @@ Channels Cut(const Channels& programme, std::size_t from, std::size_t frames)
     return cut;
 }
 
+constexpr std::uint32_t kRate = 48000;
+constexpr std::size_t kWatched = kRate * 9 / 10; ///< after a switch
+constexpr std::size_t kTaps = 1023;
+constexpr double kThumpDb = -60; ///< bass under the programme's level; a filter started from rest gives some -45
+
+/// A low-pass windowed sinc at 600 Hz under a Kaiser window of beta 14: flat below 300 Hz, and some 130 dB down above
+/// 900 Hz.
+const std::vector<double>& LowPass()
+{
+    static const std::vector<double> kernel = [] {
+        const auto besselI0 = [](double x) {
+            double sum = 1, term = 1;
+            for (int k = 1; term > 1e-20 * sum; ++k) {
+                term *= (x / (2 * k)) * (x / (2 * k));
+                sum += term;
+            }
+            return sum;
+        };
+        constexpr double kBeta = 14;
+        constexpr double kCentre = (kTaps - 1) / 2.0;
+        constexpr double kOmega = 2 * std::numbers::pi * 600 / kRate;
+        std::vector<double> taps(kTaps);
+        for (std::size_t i = 0; i < kTaps; ++i) {
+            const double t = static_cast<double>(i) - kCentre;
+            const double window = besselI0(kBeta * std::sqrt(1 - (t / kCentre) * (t / kCentre))) / besselI0(kBeta);
+            taps[i] = window * (t == 0 ? kOmega / std::numbers::pi : std::sin(kOmega * t) / (std::numbers::pi * t));
+        }
+        return taps;
+    }();
+    return kernel;
+}
+
+/// Noise from 2 to 6 kHz on each channel at about -20 dB, faded in so that its start is no thump either.
+const Channels& TrebleProgramme()
+{
+    static const Channels programme = [] {
+        constexpr std::size_t kLength = std::size_t{1} << 17;
+        constexpr std::size_t kFadeIn = kRate / 10;
+        const CReferenceDft dft(kLength);
+        std::mt19937 random(11);
+        std::uniform_real_distribution<double> phase(0, 2 * std::numbers::pi);
+        Channels channels;
+        for (int channel = 0; channel < 2; ++channel) {
+            Complexes bins(kLength);
+            for (std::size_t k = kLength * 2000 / kRate; k <= kLength * 6000 / kRate; ++k) {
+                bins[k] = std::polar(1.0, phase(random));
+                bins[kLength - k] = std::conj(bins[k]);
+            }
+            const Complexes samples = dft.Inverse(bins);
+            Signal& signal = channels.emplace_back(kLength);
+            for (std::size_t i = 0; i < kLength; ++i) {
+                const double fade = std::sin(std::numbers::pi / 2 * std::min(1.0, static_cast<double>(i) / kFadeIn));
+                signal[i] = static_cast<float>(fade * fade * samples[i].real() * 130);
+            }
+        }
+        return channels;
+    }();
+    return programme;
+}
+
+/// The peak below 600 Hz of the frames from `start` on, which is at least half the filter's length, relative to their
+/// RMS, over all channels. The bass moves slowly enough to be looked at every fourth frame.
+double BassPeakDb(const Channels& output, std::size_t start)
+{
+    double peak = 0, energy = 0, count = 0;
+    for (const Signal& channel : output) {
+        for (std::size_t i = start; i + kTaps / 2 < channel.size(); ++i) {
+            energy += static_cast<double>(channel[i]) * channel[i];
+            ++count;
+            if (i % 4 != 0)
+                continue;
+            double sum = 0;
+            for (std::size_t k = 0; k < kTaps; ++k)
+                sum += LowPass()[k] * channel[i + kTaps / 2 - k];
+            peak = std::max(peak, std::abs(sum));
+        }
+    }
+    return energy == 0 ? -300 : ToDb(peak / std::sqrt(energy / count));
+}
+
+/// The bass of a stream opened with `opened` over the time that follows a switch to `switched`, if any.
+double BassAfterDb(const StreamSpec& spec, const Settings& opened, const Settings& switched)
+{
+    CTestStream stream(spec, opened);
+    Channels output = stream.Run(Cut(TrebleProgramme(), 0, kRate));
+    if (!switched.empty())
+        stream.Change(switched);
+    const Channels after = stream.Run(Cut(TrebleProgramme(), kRate, kWatched + kTaps));
+    for (std::size_t channel = 0; channel < output.size(); ++channel) {
+        output[channel].erase(output[channel].begin(), output[channel].end() - kTaps);
+        output[channel].insert(output[channel].end(), after[channel].begin(), after[channel].end());
+    }
+    return BassPeakDb(output, kTaps);
+}
+
 struct UnheardCase {
     const char* name;
     StreamSpec spec;
@@ -85,6 +180,34 @@ TEST_F(PlayOn, ASwitchThatChangesNoSampleIsNotHeard)
         }
         RecordProperty(test.name, std::to_string(worstDb));
         EXPECT_LT(worstDb, -100);
+    }
+}
+
+TEST_F(PlayOn, AnEffectSwitchedOnHasHeardTheInputAndComesInWithoutAThump)
+{
+    EXPECT_LT(BassPeakDb(TrebleProgramme(), kRate), -120);
+    const struct {
+        const char* name;
+        StreamSpec spec;
+        Settings opened;
+        Settings switched;
+    } cases[] = {
+        {"equaliser with 31 Hz at +12 dB", {Render}, {{kOvSet_EQ31HzGainDB, 12}}, {{kOvSet_EQState, 1}}},
+        {"bass boost", {Render}, {{kOvSet_BassBoostGainDB, 12}}, {{kOvSet_BassBoostState, 1}}},
+        {"multiband compressor", {Render}, {}, {{kOvSet_CompressorState, 1}}},
+        {"correction equaliser",
+         {RenderGlobal},
+         {{kOvSet_CorrectionParametricEqFilter1GainDb, 6}},
+         {{kOvSet_CorrectionParametricEqState, 1}}},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        const double switchedDb = BassAfterDb(test.spec, test.opened, test.switched);
+        const double unswitchedDb =
+            std::max(BassAfterDb(test.spec, test.opened, {}), BassAfterDb(test.spec, test.opened + test.switched, {}));
+        RecordProperty(test.name, std::to_string(switchedDb) + " " + std::to_string(unswitchedDb));
+        EXPECT_TRUE(switchedDb < kThumpDb || switchedDb < unswitchedDb + 20)
+            << "switched " << switchedDb << " dB, unswitched " << unswitchedDb;
     }
 }
 

@@ -41,12 +41,6 @@ protected:
             context.Output(port).Write({targets[port], frames}, context.Gain());
     }
 
-    void ProcessBypassed(const Context& context) const final
-    {
-        Flush(context); // or it would ring with what it last heard when it returns
-        ASignalBlockProcessorT<Traits>::ProcessBypassed(context);
-    }
-
     void Flush(const Context& context) const final { context.UnitData().cascade.Clear(); }
 
     /// By then what the old taps left in the delay lines has died away far below what a listener could hear.
