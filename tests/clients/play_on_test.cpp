@@ -156,7 +156,10 @@ TEST_F(PlayOn, ASwitchThatChangesNoSampleIsNotHeard)
         {"equaliser band while off", {Render}, room, {{kOvSet_EQ31HzGainDB, 12}}},
         {"bass boost gain while off", {Render}, {}, {{kOvSet_BassBoostGainDB, 9}}},
         {"microphone noise floor while off", {Capture}, {{kOvSet_AmbientNRState, 0}}, {{kOvSet_AmbientNRFloor, 0.2}}},
-        {"voice chat compressor bands while off", {RenderCommunication}, {}, {{kOvSet_CompressorBandNbr, 3}}},
+        {"voice chat filter gain while off",
+         {RenderCommunication},
+         {{kOvSet_CommunicationFilterState, 0}},
+         {{kOvSet_CommunicationFilter1GainDb, 6}}},
     };
     for (const UnheardCase& test : cases) {
         SCOPED_TRACE(test.name);
