@@ -3,13 +3,12 @@
 #include "bench/streams/rig.h"
 #include "foundation/speakers.h"
 #include "platform/console.h"
+#include "tests/clients/switch_measures.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <numbers>
 #include <random>
-#include <utility>
 
 namespace Bench {
 namespace {
@@ -18,7 +17,6 @@ using namespace OrvaneSettings;
 
 constexpr std::uint32_t kRateHz = 48000;
 constexpr std::size_t kOutputChannels = 2;
-constexpr double kEdgeHz = 8000;
 constexpr std::size_t kWindowFrames = kRateHz * 9 / 10;
 constexpr std::size_t kFirstSwitchSec = 3;  // once the room has filled
 constexpr std::size_t kSecondSwitchSec = 6; // back
@@ -53,56 +51,7 @@ const Case kCases[] = {
     {"base", Common::kLayoutStereo, {{kOvSet_Device3DDatabaseId, 0}}, {{kOvSet_Device3DDatabaseId, 1}}},
 };
 
-/// What lies above 8 kHz is what passes this Butterworth high-pass of order 10, five biquads from the bilinear
-/// transform in double precision, held to its closed form by `CheckMeasures`.
-class CHighPass {
-public:
-    static constexpr int kSections = 5;
-
-    explicit CHighPass(double edgeHz) : m_warpedEdge(std::tan(std::numbers::pi * edgeHz / kRateHz))
-    {
-        const double omega = 2 * std::numbers::pi * edgeHz / kRateHz;
-        for (int section = 0; section < kSections; ++section) {
-            // The poles of the analogue filter, in conjugate pairs.
-            const double q = 1 / (2 * std::cos((2 * section + 1) * std::numbers::pi / (4 * kSections)));
-            const double alpha = std::sin(omega) / (2 * q);
-            const double a0 = 1 + alpha;
-            m_sections[section] = {(1 + std::cos(omega)) / 2 / a0, -(1 + std::cos(omega)) / a0,
-                                   (1 + std::cos(omega)) / 2 / a0, -2 * std::cos(omega) / a0, (1 - alpha) / a0};
-        }
-    }
-
-    /// In place, from rest.
-    void Filter(std::vector<double>& signal) const
-    {
-        for (const Section& section : m_sections) {
-            double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
-            for (double& sample : signal) {
-                const double y =
-                    section.b0 * sample + section.b1 * x1 + section.b2 * x2 - section.a1 * y1 - section.a2 * y2;
-                x2 = std::exchange(x1, sample);
-                y2 = std::exchange(y1, y);
-                sample = y;
-            }
-        }
-    }
-
-    /// The closed form: the analogue filter's at the frequency that the bilinear transform maps there.
-    double PowerGain(double hz) const
-    {
-        return 1 / (1 + std::pow(m_warpedEdge / std::tan(std::numbers::pi * hz / kRateHz), 4 * kSections));
-    }
-
-private:
-    struct Section {
-        double b0, b1, b2, a1, a2;
-    };
-
-    double m_warpedEdge;
-    std::array<Section, kSections> m_sections{};
-};
-
-/// In dB, of what passes the high-pass in a window.
+/// In dB, of what passes the catalogue table's high-pass of order 10 at 8 kHz in a window.
 struct HighShare {
     double energyDb = -HUGE_VAL; ///< over all of the window's energy
     double peakDb = -HUGE_VAL;   ///< its largest square over the window's mean power
@@ -112,7 +61,7 @@ struct HighShare {
 HighShare MeasureHighShare(const std::vector<std::vector<double>>& channels,
                            std::initializer_list<std::size_t> windowFrames)
 {
-    const CHighPass highPass(kEdgeHz);
+    const Testing::CBandFilter highPass(kRateHz, Testing::Probe::Click);
     std::vector<std::vector<double>> filtered = channels;
     for (std::vector<double>& channel : filtered)
         highPass.Filter(channel);
@@ -179,7 +128,7 @@ void CheckMeasures()
 {
     constexpr double kToleranceDb = 0.01;
     constexpr double kNothingDb = -110;
-    const CHighPass highPass(kEdgeHz);
+    const Testing::CBandFilter highPass(kRateHz, Testing::Probe::Click);
     // An odd frequency takes so many phases that the largest sample is the sine's peak.
     for (const double hz : {2001.0, 4001.0, 7001.0, 8001.0, 9001.0, 12001.0, 20001.0}) {
         std::vector<double> sine(2 * kWindowFrames);
