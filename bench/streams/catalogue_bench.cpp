@@ -27,7 +27,9 @@ void PrintSwitch(const char* table, const SwitchCase& change, const Verdict& cli
 
 int Usage()
 {
-    std::fputs("Arguments: catalogue|rooms|unheard|unswitched SHARE SHARES, as in scripts/bench\n", stderr);
+    std::fputs("Arguments: catalogue|rooms|unheard|unswitched SHARE SHARES [NAME], as in scripts/bench; NAME keeps the "
+               "cases whose name holds it\n",
+               stderr);
     return 2;
 }
 
@@ -35,12 +37,17 @@ int Usage()
 
 int main(int count, char** arguments)
 {
-    if (count != 4)
+    if (count != 4 && count != 5)
         return Usage();
     const std::string table = arguments[1];
-    const std::size_t share = std::strtoul(arguments[2], nullptr, 10);
+    const std::size_t shareIndex = std::strtoul(arguments[2], nullptr, 10);
     const std::size_t shares = std::strtoul(arguments[3], nullptr, 10);
-    if (shares == 0 || share >= shares)
+    const std::string only = count == 5 ? arguments[4] : "";
+    const auto share = [&](std::vector<SwitchCase> cases) {
+        std::erase_if(cases, [&](const SwitchCase& change) { return change.name.find(only) == std::string::npos; });
+        return ShareOf(std::move(cases), shareIndex, shares);
+    };
+    if (shares == 0 || shareIndex >= shares)
         return Usage();
 
     // A line at a time, so that the lines of processes that share a pipe never mix.
@@ -55,16 +62,16 @@ int main(int count, char** arguments)
                             reason ? reason : "no reason given");
             return 0;
         }
-        for (const SwitchCase& change : ShareOf(catalogue.cases, share, shares))
+        for (const SwitchCase& change : share(catalogue.cases))
             PrintSwitch("catalogue", change, measurer.Judge(change, Probe::Click),
                         measurer.Judge(change, Probe::Thump));
     } else if (table == "rooms") {
-        for (const SwitchCase& change : ShareOf(RoomPairs(), share, shares)) {
+        for (const SwitchCase& change : share(RoomPairs())) {
             PrintSwitch("rooms", change, measurer.Judge(change, Probe::Click, true),
                         measurer.Judge(change, Probe::Thump, true));
         }
     } else if (table == "unheard") {
-        for (const SwitchCase& change : ShareOf(UnheardSwitches(ReadSettings(bench.Log())), share, shares))
+        for (const SwitchCase& change : share(UnheardSwitches(ReadSettings(bench.Log()))))
             std::printf("unheard\t%s\t%u\t%s\t%.1f\n", change.chain->name, change.rate, change.name.c_str(),
                         measurer.UnheardDb(change));
     } else {

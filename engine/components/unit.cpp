@@ -147,7 +147,7 @@ void CSectionUnit::FollowSettingsChange()
     if (m_settingsChange == ESettingsChange::Settling) {
         const std::size_t frames = m_bindings.layout.BlockFrames();
         if (!std::exchange(m_knowsSettleFrames, true)) {
-            const auto limit = static_cast<std::size_t>(kPreparationSec * m_bindings.layout.specs.uAudioFrequency);
+            const auto limit = static_cast<std::size_t>(kSettleLimitSec * m_bindings.layout.specs.uAudioFrequency);
             m_settleFrames = Processor().GetSettleFrames(SBPKernelContext(m_bindings), limit);
         }
         m_settleFrames -= std::min(m_settleFrames, frames);
@@ -483,7 +483,7 @@ void CSectionUnit::FollowReturn(bool returns)
         return;
     const std::size_t frames = m_bindings.layout.BlockFrames();
     if (*m_returnFrames == std::numeric_limits<std::size_t>::max()) {
-        const auto limit = static_cast<std::size_t>(kPreparationSec * m_bindings.layout.specs.uAudioFrequency);
+        const auto limit = static_cast<std::size_t>(kSettleLimitSec * m_bindings.layout.specs.uAudioFrequency);
         m_returnFrames = Processor().GetSettleFrames(SBPKernelContext(m_bindings), limit);
     }
     *m_returnFrames -= std::min(*m_returnFrames, frames);

@@ -13,6 +13,10 @@ namespace OrvaneXPE2 {
 
 class CStageSection;
 
+/// The longest that new settings, or a unit that returns from a bypass, run unheard before they fade in: the ringing
+/// of a low, narrow filter with which they start lasts far longer than a change takes to prepare.
+inline constexpr double kSettleLimitSec = 0.5;
+
 /// What the units in use ask of the memory that they share, and of the change.
 struct SharedNeeds {
     TableNeeds tables;
