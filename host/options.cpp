@@ -31,9 +31,15 @@ NAME is a catalogue name, with or without kOvSet_ (see docs/settings.md). VALUE
 is a number, floats separated by commas, text, or @FILE for bytes. --set, --at
 and --get may repeat.
 
-Input is PCM of 8 to 32 bits or float. Output is 32-bit float with the same
-number of frames, latency left in. The exit status is 2 for a mistake in the
-command line and 1 for any other failure; OUT.wav is then left as it was.
+Input is PCM of 8 to 32 bits or float, of 1 to 8 channels. For playback on
+headphones or speakers, those of its channels that are 7.1 speakers (in the
+mask 0x63F) must number 1, 2, 4, 6 or 8, and the others are dropped; a mono
+output needs a mono input. On spdif the audio passes untouched, so the input
+must have the output's layout. A microphone, and --only gfx, take any layout.
+
+Output is 32-bit float with the same number of frames, latency left in. The
+exit status is 2 for a mistake in the command line and 1 for any other failure;
+OUT.wav is then left as it was.
 )";
 
 namespace {

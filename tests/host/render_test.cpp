@@ -2,6 +2,7 @@
 #include "tests/host/scratch_folder.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace OrvaneHost {
 namespace {
@@ -65,6 +66,43 @@ TEST_F(Rendering, EachChainKeepsTheLengthAndItsLatency)
         EXPECT_LT(ErrorDb(Run(line), Delayed(m_tone, blocks * kBlock)), -35) << line;
         EXPECT_EQ(m_report.frames, kFrames);
     }
+}
+
+TEST_F(Rendering, EachDeviceTakesTheLayoutsThatItsHelpNames)
+{
+    const struct {
+        const char* line;
+        std::uint32_t inputMask;
+        bool isTaken;
+    } kCases[] = {
+        {"", 0x5, true},
+        {"", 0x7, false},
+        {"", 0xB, false},
+        {"", 0x37, false},
+        {"", 0x13F, true},
+        {"", 0x3FF, false},
+        {"--out-mask 0x4", 0x3, false},
+        {"--out-mask 0x4", 0x4, true},
+        {"--device spdif", 0x4, false},
+        {"--device spdif", 0x63F, false},
+        {"--device spdif --out-mask 0x63F", 0x63F, true},
+        {"--device microphone", 0x7, true},
+        {"--device microphone", 0x1C0, true},
+        {"--device microphone", 0x3FF, false},
+        {"--only gfx", 0x37, true},
+    };
+    for (const auto& [line, inputMask, isTaken] : kCases) {
+        PutWav("in.wav", NoiseChannels(std::popcount(inputMask), kFrames, 0.05F), inputMask);
+        const std::string problem = Said(TryRun(line));
+        EXPECT_EQ(problem.empty(), isTaken) << line << " 0x" << std::hex << inputMask << ": " << problem;
+    }
+
+    // A speaker outside 7.1, here the back centre, is not heard.
+    Channels channels(7, Signal(kFrames));
+    channels.back() = m_tone;
+    PutWav("in.wav", channels, 0x13F);
+    EXPECT_EQ(Said(TryRun("--device speakers")), "");
+    EXPECT_TRUE(std::ranges::all_of(Wav("out.wav"), [](float sample) { return sample == 0; }));
 }
 
 TEST_F(Rendering, SettingsReachTheEffectsThroughEveryStore)
