@@ -58,6 +58,8 @@ Outcome Run(std::span<const std::string> arguments)
 
     Report report;
     RETURN_IF_PROBLEM(Render(options, g_isInterrupted, report));
+    for (const std::string& warning : report.warnings)
+        Platform::Print(StandardStream::Error, "orvane-host: warning: " + warning + '\n');
     return PrintResult(options.wantsJson ? ToJson(report) : ToText(report));
 }
 

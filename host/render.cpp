@@ -15,6 +15,17 @@ constexpr std::u16string_view kHostApplication = u"orvane-host.exe";
 constexpr std::u16string_view kEndpointApplication = u"System";
 constexpr std::uint32_t kPeriodsPerSec = 100;
 
+// A change that no audio follows is most likely a mistake in its time, and would otherwise pass without a word.
+void WarnOfUnheardChanges(const Options& options, Report& report)
+{
+    const double endSec = static_cast<double>(report.frames) / report.rateHz;
+    for (const auto& change : options.changesBySec) {
+        if (std::round(change.first * report.rateHz) >= static_cast<double>(report.frames))
+            report.warnings.push_back(
+                Formatted("no audio follows the change at %g s: the input ends at %g s", change.first, endSec));
+    }
+}
+
 class CRun {
 public:
     CRun(const Options& options, Report& report)
@@ -83,8 +94,10 @@ Outcome CRun::Play(const std::atomic<bool>& isInterrupted)
         std::size_t frames = 0;
         RETURN_IF_PROBLEM(MakeDueChanges());
         RETURN_IF_PROBLEM(m_reader.Read(input, frames));
-        if (frames == 0)
+        if (frames == 0) {
+            WarnOfUnheardChanges(m_options, m_report);
             return {};
+        }
         RETURN_IF_PROBLEM(ProcessPeriod(std::span(input).first(frames * inputChannels),
                                         std::span(output).first(frames * outputChannels)));
         m_report.frames += frames;

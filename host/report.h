@@ -11,6 +11,7 @@ struct Report {
     std::uint32_t rateHz = 0;
     CCallTimes calls; ///< one for each period, through all the effects
     std::vector<std::pair<std::string, Value>> values;
+    std::vector<std::string> warnings; ///< for the user, apart from the report
 };
 
 std::string ToText(const Report& report);

@@ -163,6 +163,21 @@ TEST_F(Rendering, AChangeIsTakenUpByTheSameCallAsAtRealSpeed)
     }
 }
 
+TEST_F(Rendering, AChangeThatNoAudioFollowsIsWarnedOf)
+{
+    // The input is 24001 frames long: the last one follows a change at 0.5 s, and none one at 0.50002 s.
+    Run("--at 0.5:RenderMute=1 --at 0.50002:EQState=1 --at 0.50003:EQState=0 --at 20:ReverbState=1");
+    EXPECT_EQ(m_report.warnings, (std::vector<std::string>{
+                                     "no audio follows the change at 0.50002 s: the input ends at 0.500021 s",
+                                     "no audio follows the change at 0.50003 s: the input ends at 0.500021 s",
+                                     "no audio follows the change at 20 s: the input ends at 0.500021 s",
+                                 }));
+
+    PutWav("in.wav", {{}}, 0x4);
+    Run("--device microphone --at 0:CaptureMute=1");
+    EXPECT_EQ(m_report.warnings.size(), 1U);
+}
+
 TEST_F(Rendering, CrowdedChangesGiveTheSameOutputEveryTime)
 {
     // A new room ends an update, so what else that update takes depends on the order in which the stream hears of it.
