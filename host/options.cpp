@@ -24,7 +24,12 @@ companion application. It starts from freshly registered settings of its own.
                            promptly, in audio time, as at real speed
   --get NAME               report the stream's value at the end
   --json                   the report as one JSON object
-  --verbose                show the component's log on standard error
+  --verbose                show the component's own log, its debug output, on
+                           standard error. Some of its errors are expected on
+                           a run that succeeds: registry keys and values that
+                           are missing or already there, and "Truncating wave
+                           format", as the component cuts the application's
+                           identity off the stream's format
   --help                   show this text
 
 NAME is a catalogue name, with or without kOvSet_ (see docs/settings.md). VALUE
