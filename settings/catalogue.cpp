@@ -60,7 +60,7 @@ constexpr SettingDescriptor Row(SettingId id, const char16_t* name, ClientKind t
 } // namespace
 
 constexpr std::array<SettingDescriptor, kSettingCount> kCatalogue{
-#define SETTING(name, target, settingClass, source, state, values)                                                     \
+#define SETTING(name, target, settingClass, source, state, values, description)                                        \
     Row(name, u"" #name, ClientKind::target, SettingClass::settingClass, SettingSource::source, SettingState::state,   \
         values),
 #include "settings/catalogue_rows.inc"

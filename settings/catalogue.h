@@ -4,6 +4,7 @@
 #include "settings/setting_types.h"
 
 #include <bitset>
+#include <string_view>
 
 namespace OrvaneSettings {
 
@@ -53,6 +54,9 @@ inline const SettingDescriptor& Describe(SettingId id)
 {
     return kCatalogue[static_cast<std::size_t>(id)];
 }
+
+/// What each setting does, in one line with its unit, for the settings reference; empty for one absent from this build.
+extern const std::array<std::string_view, kSettingCount> kDescriptions;
 
 /// The present control settings that address a kind of client.
 const SettingSet& ControlSettingsOf(ClientKind target);

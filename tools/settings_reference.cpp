@@ -49,8 +49,8 @@ std::u16string_view ShortName(const SettingDescriptor& row)
 void PrintTable(SettingClass settingClass)
 {
     const bool hasStore = settingClass == SettingClass::Control;
-    std::cout << "\n| id | name | type | default | bounds | for |" << (hasStore ? " store |" : "")
-              << "\n|---:|---|---|---|---|---|" << (hasStore ? "---|" : "") << '\n';
+    std::cout << "\n| id | name | type | default | bounds | for |" << (hasStore ? " store |" : "") << " does |"
+              << "\n|---:|---|---|---|---|---|" << (hasStore ? "---|" : "") << "---|\n";
     for (const SettingDescriptor& row : kCatalogue) {
         if (!row.IsPresent() || row.settingClass != settingClass)
             continue;
@@ -59,7 +59,8 @@ void PrintTable(SettingClass settingClass)
                                NameOf(kTypeNames, row.type), Show(row, row.defaultValue),
                                hasBounds ? Show(row, row.minimum) + " to " + Show(row, row.maximum) : "",
                                NameOf(kTargetNames, row.target))
-                  << (hasStore ? Formatted(" %s |\n", NameOf(kSourceNames, row.source)) : "\n");
+                  << (hasStore ? Formatted(" %s |", NameOf(kSourceNames, row.source)) : "")
+                  << Formatted(" %s |\n", kDescriptions[static_cast<std::size_t>(row.id)]);
     }
 }
 
