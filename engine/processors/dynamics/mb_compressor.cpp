@@ -158,10 +158,11 @@ class CProcessor final : public ASignalBlockProcessorT<ProcessorTraitsT<kPropert
 
     void Flush(const Context& context) const override { context.UnitData().ClearCrossovers(); }
 
-    /// A crossover that comes in rings as it starts, and one that moves rings with the old split.
+    /// A crossover that comes in rings as it starts, and one that moves rings with the old split. A band's gain may
+    /// lift what rings in it far above the rest, so it is let die away further than a plain filter's.
     std::size_t GetSettleFrames(const Context& context, std::size_t limit) const override
     {
-        constexpr double kDecayDb = 60;
+        constexpr double kDecayDb = 120;
         const UnitInstanceData& state = context.UnitData();
         std::size_t frames = 0;
         for (std::size_t index = 0; index + 1 < state.bandCount; ++index)
