@@ -4,6 +4,7 @@
 #include "foundation/signal/denormals.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace OrvaneXPE2 {
 namespace {
@@ -397,6 +398,10 @@ void COrvaneXPE::FormatFilters(std::size_t frames)
     if ((m_formatting.empty() && !m_failureHolds) || frames == 0)
         return;
     const CBusyGuard busy(*this);
+    // A refused takeover or a damaged response is logged by the next call that reads settings.
+    std::optional<Common::CHoldLog> holdsLog;
+    if (!readsSettings)
+        holdsLog.emplace(m_heldLog);
     // This is an audio call, even just after a restart: what takes over in it leaves the heap alone.
     m_hasRun = true;
     bool isSettled = false;
@@ -448,6 +453,7 @@ void COrvaneXPE::TakeOver(bool allocates)
 
 void COrvaneXPE::AfterSettingsRead()
 {
+    m_heldLog.Publish();
     m_spent.Release(m_clock.blocks);
     m_mayRetry = true;
     m_readsSettings = true;
@@ -457,6 +463,7 @@ void COrvaneXPE::Process(const float* input, std::size_t frames, float* output)
 {
     const CBusyGuard busy(*this);
     const SignalPrimitives::CFlushDenormals flushDenormals;
+    const Common::CHoldLog holdsLog(m_heldLog);
     m_hasRun = true;
 
     // A full block waits until more frames come, so that it is run with the settings of that call.

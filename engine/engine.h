@@ -7,6 +7,7 @@
 #include "engine/components/block_fifo.h"
 #include "engine/components/stage.h"
 #include "engine/registry.h"
+#include "foundation/log.h"
 
 #include <atomic>
 
@@ -81,6 +82,7 @@ public:
 
     /// For a call that has read settings, and may use the heap, before its steps: gives back what changes have
     /// replaced, lets a refused takeover be tried again, and a change go on whose returning unit's response failed.
+    /// It writes what the audio calls since the last one had to log, which they held back.
     void AfterSettingsRead();
 
     bool IsFormatting() const { return !m_formatting.empty(); }
@@ -200,6 +202,7 @@ private:
     CSharedTables m_tables;
     ChannelTable m_chainOutputs{};
 
+    Common::CHeldLines m_heldLog; ///< of the audio calls that read no settings
     StreamClock m_clock;
     Common::CBenchmark m_stopwatch;
     bool m_timesUnits = false;

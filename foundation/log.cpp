@@ -1,7 +1,11 @@
 #include "foundation/log.h"
 
+#include "foundation/result.h"
 #include "platform/clock.h"
 #include "platform/diagnostics.h"
+
+#include <algorithm>
+#include <utility>
 
 namespace Common {
 namespace {
@@ -60,25 +64,84 @@ void CLogState::CloseLog()
 
 namespace {
 
-std::atomic<std::int32_t> g_quietCount = 0;
+thread_local std::int32_t t_quietCount = 0;
+thread_local CHeldLines* t_heldLines = nullptr;
 
 } // namespace
 
 CQuietLog::CQuietLog(bool isQuiet) : m_isQuiet(isQuiet)
 {
     if (m_isQuiet)
-        ++g_quietCount;
+        ++t_quietCount;
 }
 
 CQuietLog::~CQuietLog()
 {
     if (m_isQuiet)
-        --g_quietCount;
+        --t_quietCount;
 }
 
 bool CQuietLog::IsQuiet()
 {
-    return g_quietCount.load(std::memory_order_relaxed) != 0;
+    return t_quietCount != 0;
+}
+
+CHoldLog::CHoldLog(CHeldLines& lines) : m_previous(std::exchange(t_heldLines, &lines)) {}
+
+CHoldLog::~CHoldLog()
+{
+    t_heldLines = m_previous;
+}
+
+CHeldLines* CHeldLines::OfThisThread()
+{
+    return t_heldLines;
+}
+
+void CHeldLines::Hold(EKind kind, LogLevel level, const char* category, std::u16string_view text)
+{
+    if (m_count == kCapacity)
+        return;
+    Line& line = m_lines[m_count++];
+    line.kind = kind;
+    line.level = level;
+    line.category = category;
+    line.length = std::min(text.size(), kLineCapacity - 1);
+    std::copy_n(text.begin(), line.length, line.text.begin());
+    line.text[line.length] = 0;
+}
+
+void CHeldLines::Hold(LogLevel level, const char* category, std::string_view text)
+{
+    std::array<char16_t, kLineCapacity> bytes;
+    const std::size_t length = std::min(text.size(), kLineCapacity);
+    std::transform(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(length), bytes.begin(),
+                   [](char byte) { return static_cast<char16_t>(static_cast<unsigned char>(byte)); });
+    Hold(EKind::Narrow, level, category, {bytes.data(), length});
+}
+
+void CHeldLines::Publish()
+{
+    // Written from a call that may itself hold lines back: these go out now.
+    CHeldLines* const holder = std::exchange(t_heldLines, nullptr);
+    for (const Line& line : std::span(m_lines).first(std::exchange(m_count, 0))) {
+        switch (line.kind) {
+        case EKind::Wide:
+            GetLogState().Write(line.level, line.category, u"%s", PackArguments(line.text.data()));
+            break;
+        case EKind::Narrow: {
+            std::array<char, kLineCapacity> text;
+            std::transform(line.text.begin(), line.text.begin() + static_cast<std::ptrdiff_t>(line.length) + 1,
+                           text.begin(), [](char16_t byte) { return static_cast<char>(byte); });
+            GetLogState().Write(line.level, line.category, "%s", PackArguments(text.data()));
+            break;
+        }
+        case EKind::Report:
+            PublishReport({line.text.data(), line.length});
+            break;
+        }
+    }
+    t_heldLines = holder;
 }
 
 template <class Char>
@@ -90,6 +153,13 @@ void CLogState::Write(LogLevel level, const char* category, const Char* format, 
 
     std::array<Char, kLineCapacity> message;
     FormatText(message, format, arguments);
+    if (CHeldLines* held = CHeldLines::OfThisThread()) {
+        if constexpr (std::same_as<Char, char>)
+            held->Hold(level, category, message.data());
+        else
+            held->Hold(CHeldLines::EKind::Wide, level, category, message.data());
+        return;
+    }
 
     const std::lock_guard lock(m_lock);
     if (threshold != LogLevel::Off) {

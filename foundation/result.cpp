@@ -10,13 +10,19 @@ constexpr std::size_t kDetailCapacity = 256;
 constexpr std::size_t kLineCapacity = 512;
 constexpr std::size_t kSystemTextCapacity = 2048;
 
-void Publish(std::u16string_view line)
+} // namespace
+
+void PublishReport(std::u16string_view line)
 {
     // The system's texts end in CR LF.
     while (line.size() > 1 && (line.back() == u'\r' || line.back() == u'\n'))
         line.remove_suffix(1);
     if (CQuietLog::IsQuiet())
         return;
+    if (CHeldLines* held = CHeldLines::OfThisThread()) {
+        held->Hold(CHeldLines::EKind::Report, LogLevel::Error, kLogCategory, line);
+        return;
+    }
 
     const std::lock_guard lock(GetLogState().Lock());
     static const bool debugged = Platform::IsDebuggerAttached();
@@ -27,8 +33,6 @@ void Publish(std::u16string_view line)
     }
     Log(LogLevel::Error, u"%s", line);
 }
-
-} // namespace
 
 std::u16string_view GetErrorCodeName(Result code)
 {
@@ -80,7 +84,7 @@ Result ReportErrorText(std::string_view context, Result code, const char16_t* fo
     } else {
         FormatWide(line, u"Error %d (%s) in function %S", code, GetErrorCodeName(code), context);
     }
-    Publish(line.data());
+    PublishReport(line.data());
     return code;
 }
 

@@ -56,6 +56,9 @@ std::u16string_view GetErrorCodeName(Result code);
 /// The system's text for one of its error numbers, held in `buffer`.
 std::u16string_view GetSystemErrorText(std::uint32_t error, std::span<char16_t> buffer);
 
+/// Sends a finished report line to the debug output and the log.
+void PublishReport(std::u16string_view line);
+
 Result ReportErrorText(std::string_view context, Result code, const char16_t* format, FormatArguments arguments);
 
 /// Logs a failure of the function named `context` ("Namespace::Class::Method") and gives `code` back.

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 namespace Common {
 namespace {
@@ -81,6 +82,52 @@ TEST_F(Logging, ReportsTheLastSystemErrorOnOneLine)
     ASSERT_TRUE(log.Contains("Error 2 in function A::B: System error 2: "));
     EXPECT_FALSE(log.Contains("Unknown system error"));
     EXPECT_EQ(log.Lines()[0].find_first_of("\r\n"), std::string::npos);
+}
+
+TEST_F(Logging, HeldLinesAreWrittenAsTheyWereOnlyWhenPublished)
+{
+    const Testing::CLogCapture log(LogLevel::Trace);
+    CHeldLines held;
+    std::size_t heapCalls = 0;
+    {
+        const CHoldLog holds(held);
+        {
+            const Testing::CHeapProbe heap;
+            Log(LogLevel::Warning, u"wide %d", 1);
+            LogNarrow(LogLevel::Trace, "narrow \xC3\xA9");
+            Ignore(ReportError("A::B", Result::InvalidParameter));
+            const CQuietLog quiet;
+            Log(LogLevel::Error, u"quiet");
+            heapCalls = heap.Calls();
+        }
+        // Another thread writes at once.
+        std::thread([] { Log(LogLevel::Error, u"elsewhere"); }).join();
+        for (int more = 0; more < 3; ++more)
+            Log(LogLevel::Error, u"more %d", more);
+    }
+    EXPECT_EQ(log.Lines(), Lines{"elsewhere"});
+    EXPECT_EQ(m_debugOutput, Lines{"elsewhere\n"});
+    EXPECT_EQ(heapCalls, 0u);
+
+    held.Publish();
+    EXPECT_EQ(log.Lines(), (Lines{"elsewhere", "wide 1", "narrow \xC3\xA9",
+                                  "Error 11 (invalid parameter) in function A::B", "more 0"}));
+    EXPECT_EQ(m_debugOutput.size(), 6u) << "the report twice";
+    held.Publish();
+    EXPECT_EQ(log.Lines().size(), 5u);
+}
+
+TEST_F(Logging, QuietingKeepsOnlyTheCallingThreadsLinesBack)
+{
+    const Testing::CLogCapture log;
+    const CQuietLog quiet;
+    Log(LogLevel::Error, u"mine");
+    Ignore(ReportError("A::B", Result::InvalidParameter));
+    std::thread([] {
+        Log(LogLevel::Error, u"other");
+        Ignore(ReportError("C::D", Result::InvalidParameter));
+    }).join();
+    EXPECT_EQ(log.Lines(), (Lines{"other", "Error 11 (invalid parameter) in function C::D"}));
 }
 
 TEST(Reporter, TurnsExhaustedMemoryIntoItsCodeWithoutAllocating)

@@ -327,11 +327,12 @@ Result ChangeAndBringBackTheOtherDamaged(const CTestEngine& engine, const Signal
 }
 
 /// Plays the input in calls of ten blocks, as an audio engine's periods, with the filters' steps before each. Every
-/// sixth reads settings first, as a client does; the others must not touch the heap, whatever they log. While
-/// `heapFails`, no allocation succeeds in any call.
+/// sixth reads settings first, as a client does; the others must not touch the heap, nor write to `log`, if given:
+/// what they have to report waits for the next read. While `heapFails`, no allocation succeeds in any call.
 struct CPeriods {
     const CTestEngine& engine;
     const Signal& input;
+    const CLogCapture* log = nullptr;
     Signal output = Signal(input.size());
     std::size_t call = 0;
     bool heapFails = false;
@@ -339,6 +340,7 @@ struct CPeriods {
     void Play()
     {
         const bool reads = call % kCallsPerRead == 0;
+        const std::size_t lines = log ? log->Lines().size() : 0;
         std::size_t heapCalls = 0;
         {
             const CHeapProbe heap(heapFails ? std::optional<std::size_t>(0) : std::nullopt, true);
@@ -349,6 +351,7 @@ struct CPeriods {
             heapCalls = heap.Calls();
         }
         EXPECT_TRUE(reads || heapCalls == 0) << heapCalls << " heap calls in call " << call;
+        EXPECT_TRUE(reads || !log || log->Lines().size() == lines) << "logged in call " << call;
         ++call;
     }
 
@@ -604,7 +607,7 @@ TEST(Fir, AUnitOutOfUseWhoseNewResponseIsRefusedFormatsNothingInAnAudioCall)
     auto& unit = engine.Find<CXPEStage>(u"unit");
     ASSERT_OK(SetOtherOutOfUseAtAnotherFormat(engine));
     const CLogCapture log;
-    CPeriods calls{.engine = engine, .input = input};
+    CPeriods calls{.engine = engine, .input = input, .log = &log};
     calls.PlayTo(6);
     ASSERT_OK(unit.SetEnabled(false));
     calls.PlayTo(12);
@@ -692,7 +695,7 @@ TEST(Fir, AUnitThatReturnsWithADamagedResponsePlaysWhatItPlayedLastAndTheRestOfT
     auto& other = engine.Find<CXPEStage>(u"other");
     ASSERT_OK(other.SetEnabled(false));
     const CLogCapture log;
-    CPeriods calls{.engine = engine, .input = input};
+    CPeriods calls{.engine = engine, .input = input, .log = &log};
     constexpr std::size_t kChange = kCallsPerRead + 2;
     calls.PlayTo(kChange);
     ASSERT_OK(ChangeAndBringBackTheOtherDamaged(engine, after));
