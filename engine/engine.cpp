@@ -11,6 +11,24 @@ namespace {
 
 constexpr std::uint32_t kMinFrequency = 1000;
 constexpr std::uint32_t kMinBlockSize = 4;
+/// The engine's own memory that a change may replace: each of five buffers in use and staged.
+constexpr std::size_t kOwnBuffers = 10;
+
+/// An audio call: what it spends must find room, and what it logs waits for a call that reads settings.
+class CAudioCall {
+public:
+    CAudioCall(CSpentMemory& spent, Common::CHeldLines& log) : m_spent(spent), m_holdsLog(log)
+    {
+        m_spent.MayAllocate(false);
+    }
+    ~CAudioCall() { m_spent.MayAllocate(true); }
+    CAudioCall(const CAudioCall&) = delete;
+    CAudioCall& operator=(const CAudioCall&) = delete;
+
+private:
+    CSpentMemory& m_spent;
+    Common::CHoldLog m_holdsLog;
+};
 
 Result SetChannels(std::string_view context, ChannelMask mask, ChannelMask& channels)
 {
@@ -244,6 +262,9 @@ Result COrvaneXPE::ApplyLayout(bool restarts, bool allocates)
     SharedNeeds needs;
     RETURN_IF_FAILED(
         PrepareLayout(needs, {.restarts = restarts, .inSteps = m_hasRun && isSameFormat, .allocates = allocates}));
+    // Room for all that the components now hold, which the audio calls up to the next that may allocate can spend.
+    if (allocates)
+        RETURN_IF_FAILED(KeepSpentRoom());
 
     // A unit that returns to use waits for its response, and with it the rest of the change: what played goes on.
     m_held = needs.waits;
@@ -370,13 +391,17 @@ void COrvaneXPE::Flush()
 
 Result COrvaneXPE::ReserveRoom(std::size_t spent, std::size_t formatting)
 {
-    // The engine's own buffers may be replaced by a change too.
-    constexpr std::size_t kOwnBuffers = 6;
     return CatchOutOfMemory("OrvaneXPE2::COrvaneXPE::ReserveRoom", [&] {
         m_spentRoom += spent;
-        m_spent.Reserve(m_spentRoom + kOwnBuffers);
+        m_spent.MakeRoom(m_spentRoom + kOwnBuffers);
         m_formatting.reserve(m_formatting.capacity() + formatting);
     });
+}
+
+Result COrvaneXPE::KeepSpentRoom()
+{
+    return CatchOutOfMemory("OrvaneXPE2::COrvaneXPE::KeepSpentRoom",
+                            [&] { m_spent.MakeRoom(m_spentRoom + kOwnBuffers); });
 }
 
 void COrvaneXPE::AddFormatting(CUnitFilter& filter, bool isNewChange)
@@ -398,10 +423,9 @@ void COrvaneXPE::FormatFilters(std::size_t frames)
     if ((m_formatting.empty() && !m_failureHolds) || frames == 0)
         return;
     const CBusyGuard busy(*this);
-    // A refused takeover or a damaged response is logged by the next call that reads settings.
-    std::optional<Common::CHoldLog> holdsLog;
+    std::optional<CAudioCall> audioCall;
     if (!readsSettings)
-        holdsLog.emplace(m_heldLog);
+        audioCall.emplace(m_spent, m_heldLog);
     // This is an audio call, even just after a restart: what takes over in it leaves the heap alone.
     m_hasRun = true;
     bool isSettled = false;
@@ -455,6 +479,7 @@ void COrvaneXPE::AfterSettingsRead()
 {
     m_heldLog.Publish();
     m_spent.Release(m_clock.blocks);
+    Ignore(KeepSpentRoom());
     m_mayRetry = true;
     m_readsSettings = true;
 }
@@ -463,7 +488,7 @@ void COrvaneXPE::Process(const float* input, std::size_t frames, float* output)
 {
     const CBusyGuard busy(*this);
     const SignalPrimitives::CFlushDenormals flushDenormals;
-    const Common::CHoldLog holdsLog(m_heldLog);
+    const CAudioCall audioCall(m_spent, m_heldLog);
     m_hasRun = true;
 
     // A full block waits until more frames come, so that it is run with the settings of that call.

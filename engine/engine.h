@@ -101,7 +101,8 @@ public:
 
     // For the components.
 
-    /// Keeps room for what a component's changes may replace, and for its steps. It allocates.
+    /// Keeps room for a component's steps, and for what it may spend: `spent` is the most memory that it holds at once
+    /// of what goes to `Spend`. It allocates.
     Result ReserveRoom(std::size_t spent, std::size_t formatting);
 
     /// Filters that are formatted a few steps in each call. One that is added twice is there once. A new change is
@@ -155,6 +156,8 @@ private:
 
     Result HandleProperty(EProperty property, const PropertyValue& value) override;
     Result EndReconfiguration();
+    /// Room, beyond what is spent already, for all that the components may spend. It allocates.
+    Result KeepSpentRoom();
 
     Result TraceRouting();
     Result TraceChain();
@@ -191,7 +194,7 @@ private:
     bool m_readsSettings = false; ///< the call in hand has read settings
     bool m_failureHolds = false;  ///< a response has failed while a change waits: it goes on at a read of settings
     CSpentMemory m_spent;
-    std::size_t m_spentRoom = 0;
+    std::size_t m_spentRoom = 0; ///< the most that the components hold at once of what they may spend
     CMemBuffer<CBlockFifo> m_fifo;
     CWorkArea m_workArea;
     CWorkBuffer m_workBuffer;

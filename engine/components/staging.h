@@ -16,6 +16,9 @@ enum class EOutcome { Applied, Refused };
 
 /// Memory that a change has replaced, kept until a call that may use the heap gives it back: an audio call in which a
 /// prepared change takes over must not. What is kept after a given block may still be read in that block.
+///
+/// An audio call makes no memory, so all that it can spend is what the components hold. Every call that may use the
+/// heap keeps room for that much beyond what is kept already, and an audio call always finds room.
 class CSpentMemory {
 public:
     CSpentMemory() = default;
@@ -23,18 +26,27 @@ public:
     CSpentMemory& operator=(const CSpentMemory&) = delete;
     ~CSpentMemory() { Release(UINT64_MAX); }
 
-    /// Room for this many without allocating. It allocates.
-    void Reserve(std::size_t count) { m_blocks.reserve(count); }
+    /// Room for `count` more without allocating. It allocates.
+    void MakeRoom(std::size_t count) { m_blocks.reserve(m_blocks.size() + count); }
 
-    /// To be given back once `block` blocks have run. Without room left it is given back at once, rather than make
-    /// room.
+    /// Whether the call in hand may use the heap.
+    bool MayAllocate() const { return m_mayAllocate; }
+    void MayAllocate(bool mayAllocate) { m_mayAllocate = mayAllocate; }
+
+    /// To be given back once `block` blocks have run. Without room left, in a call that may use the heap, it makes
+    /// room; if it cannot, what it was given goes at once, as only what a refused change staged does, unread.
     template <class T>
     void Keep(std::unique_ptr<T> memory, std::uint64_t block)
     {
         if (!memory)
             return;
-        if (m_blocks.size() < m_blocks.capacity())
-            m_blocks.push_back({memory.release(), [](void* kept) { delete static_cast<T*>(kept); }, block});
+        if (m_blocks.size() == m_blocks.capacity() && !m_mayAllocate)
+            return; // not reached: the room follows from what the components hold
+        try {
+            m_blocks.push_back({memory.get(), [](void* kept) { delete static_cast<T*>(kept); }, block});
+            static_cast<void>(memory.release());
+        } catch (const std::bad_alloc&) {
+        }
     }
 
     /// Gives back what no block after the first `blocks` may read. It uses the heap.
@@ -55,6 +67,7 @@ private:
         std::uint64_t block; ///< how many blocks must have run before it can go
     };
     std::vector<Block> m_blocks;
+    bool m_mayAllocate = true;
 };
 
 /// A setting of the layout, which remembers the value that was last applied.

@@ -19,7 +19,7 @@ CSectionUnit::~CSectionUnit() = default;
 Result CSectionUnit::Init()
 {
     constexpr std::string_view kContext = "OrvaneXPE2::CSectionUnit::Init";
-    // Room for the memory that a change replaces, or that the unit lets go of when it goes out of use.
+    // Room for all the memory that it may let go of: in use and staged.
     RETURN_IF_FAILED(Engine().ReserveRoom(2, 0));
     RETURN_IF_FAILED(CreateChildren<CUnitFilter>(kContext, *this, m_descriptor));
     if (!Filter() && Processor().Properties().filterData != EFilterData::None)

@@ -29,7 +29,7 @@ Result CFilterDataSet::Init()
     FilterSource source;
     RETURN_IF_FAILED(m_descriptor.formatter->Adopt(m_descriptor.staticData, source));
     m_source.Initialize(source);
-    // Room for what a change replaces, which goes once the change lands.
+    // Room for the copy of what a change replaces, which goes once the change settles.
     return Engine().ReserveRoom(1, 0);
 }
 
@@ -266,8 +266,9 @@ Result CUnitFilter::Init()
 {
     constexpr std::string_view kContext = "OrvaneXPE2::CUnitFilter::Init";
     RETURN_IF_FAILED(CreateChildren<CFilterDataSet>(kContext, *this, m_descriptor));
-    // The engine keeps room for its steps, and for what its takeovers replace: the response and the formatting's own.
-    return Engine().ReserveRoom(2, 1);
+    // The engine keeps room for its steps, and for all that it may spend: the responses that play and that fade out,
+    // and the one on its way and the one that the change in hand replaced, each with its unit's memory.
+    return Engine().ReserveRoom(6, 1);
 }
 
 std::optional<std::size_t> CUnitFilter::Choose(std::uint32_t id) const
