@@ -195,9 +195,10 @@ Result COrvaneXPE::EndReconfiguration()
     m_reconfiguring = false;
     if (!std::exchange(m_layoutPending, false))
         return Result::Ok;
+    const bool waited = m_held;
     const Result result = ApplyLayout();
     if (Failed(result))
-        Abandon();
+        Refuse(waited);
     return result;
 }
 
@@ -269,7 +270,7 @@ Result COrvaneXPE::ApplyLayout(bool restarts, bool allocates)
     // A unit that returns to use waits for its response, and with it the rest of the change: what played goes on.
     m_held = needs.waits;
     if (m_held)
-        return Result::Ok;
+        return HoldValues(false);
 
     // Nothing fails from here on.
     Settle(EOutcome::Applied);
@@ -323,6 +324,27 @@ void COrvaneXPE::Abandon()
     Ignore(TraceRouting()); // It is the routing that is running, so it holds.
 }
 
+void COrvaneXPE::Refuse(bool resumes)
+{
+    Abandon();
+    if (!resumes)
+        return;
+    // What the waiting change had made ready went with the refusal: it is made again, and waits again.
+    Result result = HoldValues(true);
+    if (!Failed(result))
+        result = TraceRouting();
+    if (!Failed(result))
+        result = ApplyLayout();
+    if (Failed(result))
+        Abandon();
+}
+
+Result COrvaneXPE::HoldValues(bool resumes)
+{
+    m_layout.Hold(resumes);
+    return AXPEComponent::HoldValues(resumes);
+}
+
 void COrvaneXPE::Settle(EOutcome outcome)
 {
     m_layout.Settle(outcome);
@@ -354,6 +376,7 @@ void COrvaneXPE::EndFades()
     };
     const CBusyGuard busy(*this);
     m_leavers = ELeavers::Fading;
+    const bool waited = m_held;
     Result result = Result::Ok;
     if (!m_reconfiguring && hasFadedOut()) {
         result = TraceRouting();
@@ -362,7 +385,7 @@ void COrvaneXPE::EndFades()
     }
     m_leavers = ELeavers::Running;
     if (Failed(result))
-        Abandon();
+        Refuse(waited);
 }
 
 void COrvaneXPE::Reset()

@@ -169,7 +169,11 @@ private:
     Result PrepareLayout(SharedNeeds& needs, LayoutPass pass);
     void TakeOver(bool allocates);
     void Abandon();
+    /// Undoes a change that was refused in a call that may use the heap: back to a change that waited before it, if
+    /// one did, or else to what plays.
+    void Refuse(bool resumes);
     void Settle(EOutcome outcome) override;
+    Result HoldValues(bool resumes) override;
 
     void ProcessBlock();
     void DumpProperties(CDumpWriter& writer) const override;

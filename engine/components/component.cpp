@@ -166,6 +166,13 @@ void AXPEComponent::Settle(EOutcome outcome)
         child->Settle(outcome);
 }
 
+Result AXPEComponent::HoldValues(bool resumes)
+{
+    for (const auto& child : m_children)
+        RETURN_IF_FAILED(child->HoldValues(resumes));
+    return Result::Ok;
+}
+
 void AXPEComponent::Dump(CDumpWriter& writer) const
 {
     writer.Line(u"%s [%s] begin", TraitsOf(m_kind).title, GetName());

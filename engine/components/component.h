@@ -93,6 +93,11 @@ protected:
     /// Ends a reconfiguration, here and below.
     virtual void Settle(EOutcome outcome);
 
+    /// Keeps the values that were set, here and below, as those of a change that waits; or, with `resumes`, takes them
+    /// back, so that a later change that is refused undoes only itself. Only taking them back may fail, for want of
+    /// memory.
+    virtual Result HoldValues(bool resumes);
+
     /// Makes one child of type `Child` for each of the descriptor's, or none at all.
     template <class Child, class Parent, class Descriptor>
     static Result CreateChildren(std::string_view context, Parent& parent, const Descriptor& descriptor)

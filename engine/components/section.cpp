@@ -112,6 +112,13 @@ void CStageSection::Settle(EOutcome outcome)
     AXPEComponent::Settle(outcome);
 }
 
+Result CStageSection::HoldValues(bool resumes)
+{
+    m_enabledUnits.Hold(resumes);
+    m_dataSetId.Hold(resumes);
+    return AXPEComponent::HoldValues(resumes);
+}
+
 void CStageSection::Connect(const StageConnections& connections)
 {
     m_runningUnits = m_usedUnits;

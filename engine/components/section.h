@@ -51,6 +51,7 @@ private:
     Result HandleProperty(EProperty property, const PropertyValue& value) override;
     void DumpProperties(CDumpWriter& writer) const override;
     void Settle(EOutcome outcome) override;
+    Result HoldValues(bool resumes) override;
 
     CXPEStage& m_stage;
     const CStageSectionDesc& m_descriptor;

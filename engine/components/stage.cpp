@@ -122,6 +122,12 @@ void CXPEStage::Settle(EOutcome outcome)
     AXPEComponent::Settle(outcome);
 }
 
+Result CXPEStage::HoldValues(bool resumes)
+{
+    m_enabledSections.Hold(resumes);
+    return AXPEComponent::HoldValues(resumes);
+}
+
 ChannelMask CXPEStage::LeavingOutputs() const
 {
     ChannelMask channels = 0;

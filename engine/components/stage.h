@@ -75,6 +75,7 @@ private:
     Result HandleProperty(EProperty property, const PropertyValue& value) override;
     void DumpProperties(CDumpWriter& writer) const override;
     void Settle(EOutcome outcome) override;
+    Result HoldValues(bool resumes) override;
 
     const CXPEStageDesc& m_descriptor;
     CRevertibleT<std::uint64_t> m_enabledSections;

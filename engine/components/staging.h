@@ -5,6 +5,7 @@
 #include "foundation/aligned_buffer.h"
 #include "foundation/result.h"
 
+#include <concepts>
 #include <memory>
 #include <span>
 #include <utility>
@@ -89,9 +90,24 @@ public:
             m_value = m_applied;
     }
 
+    /// Keeps the value as that of a change that waits; or, with `resumes`, takes that value back after a later change
+    /// was refused. What it keeps goes only when another replaces it, in a call that has changed it.
+    void Hold(bool resumes)
+    {
+        if (resumes)
+            m_value = m_held;
+        else if constexpr (std::equality_comparable<T>) {
+            if (!(m_held == m_value))
+                m_held = m_value;
+        } else {
+            m_held = m_value;
+        }
+    }
+
 private:
     T m_value{};
     T m_applied{};
+    T m_held{};
 };
 
 /// Memory in two slots: what is in use, and what is to replace it.

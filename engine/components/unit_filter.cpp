@@ -87,6 +87,16 @@ void CFilterDataSet::Settle(EOutcome outcome)
     Engine().Spend(std::move(m_replaced), 0);
 }
 
+Result CFilterDataSet::HoldValues(bool resumes)
+{
+    m_source.Hold(resumes);
+    // Taken back, the change waits again to land in an audio call, which must not free what it replaces.
+    if (!resumes || m_replaced || *m_source == m_source.Applied())
+        return Result::Ok;
+    return CatchOutOfMemory("OrvaneXPE2::CFilterDataSet::HoldValues",
+                            [&] { m_replaced = std::make_unique<FilterSource>(); });
+}
+
 FormatJob CFilterDataSet::Job() const
 {
     return {*m_source, m_descriptor.frequency, Engine().Layout().specs};

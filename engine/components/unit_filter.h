@@ -33,6 +33,7 @@ private:
 
     Result HandleProperty(EProperty property, const PropertyValue& value) override;
     void Settle(EOutcome outcome) override;
+    Result HoldValues(bool resumes) override;
 
     const CFilterDataSetDesc& m_descriptor;
     CRevertibleT<FilterSource> m_source;

@@ -623,9 +623,9 @@ TEST(Fir, ChangesThatGiveAUnitOutOfUseNewDataWhileOneWaitsLandOrAreRefusedWithou
 {
     // A unit out of use that has played is given new data, then newer data in a second change that runs out of memory
     // at each of its allocations in turn. Either change may be the one that waits for another unit, which returns.
-    // - The first waits, and the second adds a pair of stages that needs tables of its own. Refused, the second takes
-    //   the first with it: nothing that either set going is left to take over. Applied, both land in an audio call,
-    //   where the data that they replace goes unfreed.
+    // - The first waits, and the second adds a pair of stages that needs tables of its own. Refused, the second undoes
+    //   only itself, and the first waits on. Applied, both land in an audio call, where the data that they replace
+    //   goes unfreed.
     // - The second waits: one that cannot make the newer response ready is refused, or the takeover in an audio call
     //   would make it.
     const Signal input = Noise(60 * kCall, 1);
@@ -679,6 +679,47 @@ TEST(Fir, ChangesThatGiveAUnitOutOfUseNewDataWhileOneWaitsLandOrAreRefusedWithou
         }
         EXPECT_GT(failAt, 20u);
     }
+}
+
+TEST(Fir, AChangeRefusedWhileAnotherWaitsUndoesOnlyItself)
+{
+    // A unit that has played returns with a new response, a quarter, and the change waits for it. A later change of
+    // the other unit's taps runs out of memory at each of its allocations in turn: the returning unit still comes back
+    // with its new response, and the other plays on with what it had.
+    const Signal input = Noise(48 * kCall, 1);
+    const Signal before = Noise(20 * kBlock, 2, 0.05f), refused = Noise(40 * kBlock - 5, 4, 0.05f);
+    Signal both = Delayed(Convolved(input, before), kBlock);
+    for (float& sample : both)
+        sample *= 0.25f;
+    const FirDataHeader beforeHeader{before.size(), before.data()};
+    std::size_t failAt = 0;
+    for (;; ++failAt) {
+        SCOPED_TRACE(failAt);
+        const CTestEngine engine(FirBesideAnother(beforeHeader), kMono);
+        auto& other = engine.Find<CXPEStage>(u"other");
+        CPeriods calls{.engine = engine, .input = input};
+        calls.PlayTo(kCallsPerRead);
+        ASSERT_OK(other.SetEnabled(false));
+        calls.PlayTo(2 * kCallsPerRead + 1);
+        ASSERT_OK(engine->Reconfigure([&] {
+            RETURN_IF_FAILED(engine.Find<CFilterDataSet>(u"other/other/other/filter/taps").SetTaps({0.25f}));
+            return other.SetEnabled(true);
+        }));
+        ASSERT_TRUE(engine->IsWaiting());
+        Common::AlignedVector<float> refusedTaps(refused.begin(), refused.end());
+        Result result{};
+        {
+            const CHeapProbe heap(failAt);
+            result = engine.Find<CFilterDataSet>(u"unit/unit/unit/filter/taps").SetTaps(std::move(refusedTaps));
+        }
+        if (!Failed(result))
+            break;
+        calls.PlayTo(48);
+        EXPECT_FALSE(engine->IsWaiting());
+        const std::size_t settled = 36 * kCall;
+        EXPECT_LT(ErrorDb(std::span(calls.output).subspan(settled), std::span(both).subspan(settled)), -100);
+    }
+    EXPECT_GT(failAt, 3u);
 }
 
 TEST(Fir, AUnitThatReturnsWithADamagedResponsePlaysWhatItPlayedLastAndTheRestOfTheChangeLandsWithIt)
