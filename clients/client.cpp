@@ -163,6 +163,11 @@ void CXPEClient::CopyDeviceSettings(AOrvaneSettingsBase& device)
         Ignore(CatchOutOfMemory("CXPEClient::UpdateDevice", [&] { return controller->CopySettingsFrom(device); }));
 }
 
+bool CXPEClient::ReadsSettingsNext() const
+{
+    return m_hasFormat && (m_loadPending || m_callCounter + 1 == kCallsPerUpdate);
+}
+
 Result CXPEClient::Process(float* output, const float* input, std::size_t frames)
 {
     if (!m_hasFormat)

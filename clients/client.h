@@ -96,6 +96,9 @@ public:
     // For the controllers, and the callbacks of the processors.
 
     OrvaneXPE2::COrvaneXPE& Engine() const { return *m_engine; }
+
+    /// Whether the next processing call reads settings, and so may use the heap.
+    bool ReadsSettingsNext() const;
     CClientSettings& Settings() { return m_settings; }
     const ClientTraits& Traits() const { return m_traits; }
 

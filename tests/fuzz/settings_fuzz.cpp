@@ -1,12 +1,16 @@
-// Any types, sizes and values in the settings stores and modification sets, under a running stream of each client.
-// Output must stay finite, and under the ceiling while the limiter is on; the stream must leave the stores alone;
-// and once all is put right it must sound like a stream that never saw any of it, without being reopened.
+// Any types, sizes and values in the settings stores and modification sets, under a running stream of each client, at
+// any rate, in periods of any length, with the heap failing in a call that reads settings. Output must stay finite,
+// bounded while what comes in is, and under the ceiling while the limiter is on; a call that reads no settings must
+// not touch the heap; the stream must leave the stores alone; once it has played for a while nothing may wait or be
+// made ready; and once all is put right it must sound like a stream that never saw any of it, without being reopened.
 //
 // The input chooses a stream, and then the steps that it is put through.
+#include "engine/engine.h"
 #include "settings/registry/modification_sets.h"
 #include "settings/registry/stored_value.h"
 #include "tests/clients/test_stream.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "tests/support/heap_probe.h"
 
 #include <random>
 
@@ -15,6 +19,11 @@ namespace {
 
 constexpr int kMaxSteps = 40;
 constexpr double kCeiling = 32767.0 / 32768;
+/// Far above what any settings in their bounds make of a full-scale input, far below what garbage looks like.
+constexpr double kBound = 1e5;
+
+/// The lengths of a stream's periods.
+enum class EPeriods { Usual, Empty, Single, Odd, Varying };
 
 /// A client and its settings, which, like an effect object, plays on whatever fails.
 class CStream {
@@ -26,10 +35,12 @@ public:
         hasSettings = !Failed(source.Create(1, Kind(), u"player.exe"));
         if (hasSettings) {
             EXPECT_OK(OpenSettingsKey(CRegistryName(u"%ls\\%ld", kStreamsKey, source.Number()), key));
+            MakeRoomForReadings();
         }
         EXPECT_TRUE(Lock(spec) || Lock({.type = spec.type}));
     }
 
+    /// In the order in which an effect object locks its client.
     bool Lock(const StreamSpec& next)
     {
         if (Failed(client->SetStreamFormat(FloatFormat(next.input, next.rate), FloatFormat(next.output, next.rate))))
@@ -37,16 +48,37 @@ public:
         spec = next;
         Log(LogLevel::Trace, u"> client %d locked, 0x%X to 0x%X at %u Hz", spec.type, spec.input, spec.output,
             spec.rate);
+        Ignore(client->Restart());
+        client->SetDeviceManager(nullptr);
+        m_devices.reset();
         Ignore(CDeviceManagerRegistry::CreateInstance(m_devices));
         client->SetSettingsSource(&source);
         client->SetDeviceManager(m_devices.get());
-        client->SetDeviceGuid(spec.device);
         Ignore(client->LoadSignalProcessingSettings());
-        Ignore(client->UpdateDevice());
+        FollowDevice(spec.device);
         return true;
     }
 
+    /// As an effect object does when its endpoint's device changes: in the processing call that follows.
+    void FollowDevice(const GUID& device)
+    {
+        spec.device = device;
+        client->SetDeviceGuid(device);
+        Ignore(client->UpdateDevice());
+    }
+
     ClientKind Kind() const { return client->Traits().kind; }
+
+    /// The registry makes room for a reading the first time that it is written, as a system's registry does outside
+    /// the process's heap: made first, what shows of the audio calls' heap calls is their own.
+    void MakeRoomForReadings()
+    {
+        for (const SettingDescriptor& row : kCatalogue) {
+            const bool isReading = row.type == ValueType::Float || row.type == ValueType::FloatArray;
+            if (row.settingClass == SettingClass::Reported && row.IsPresent() && isReading)
+                Ignore(source.WriteValue(row.id, row.type, row.defaultValue));
+        }
+    }
 
     /// Has the stream read its set now, so that nothing depends on when its thread does.
     void Notice() { Ignore(source.IgnoreModification(client->Traits().masterState)); }
@@ -68,16 +100,52 @@ public:
         return next == kNoSetting;
     }
 
-    /// Some buffers of noise. Every sample of the output must be written.
-    Signal Play(std::size_t buffers, float amplitude, std::uint32_t seed = 1) const
+    /// Some periods of noise. Every sample of the output must be written. A call that reads no settings must not
+    /// touch the heap; in the first that does, the heap fails at its allocation `failAt`, if given, or from it on.
+    Signal Play(std::size_t calls, float amplitude, std::uint32_t seed = 1, EPeriods periods = EPeriods::Usual,
+                std::optional<std::size_t> failAt = std::nullopt, bool failsOnward = false) const
     {
-        const std::size_t frames = std::max(spec.rate / 100, 480U);
+        const std::size_t usual = std::max(spec.rate / 100, 480U);
+        std::minstd_rand random(seed);
+        std::vector<std::size_t> lengths(calls);
+        for (std::size_t& length : lengths) {
+            switch (periods) {
+            case EPeriods::Usual:
+                length = usual;
+                break;
+            case EPeriods::Empty:
+                length = 0;
+                break;
+            case EPeriods::Single:
+                length = 1;
+                break;
+            case EPeriods::Odd:
+                length = usual * 3 / 4 | 1;
+                break;
+            case EPeriods::Varying:
+                length = random() % 4 == 0 ? random() % 2 : random() % (2 * usual);
+                break;
+            }
+        }
+        const std::size_t frames = std::reduce(lengths.begin(), lengths.end());
         const auto inputs = static_cast<std::size_t>(std::popcount(spec.input));
         const auto outputs = static_cast<std::size_t>(std::popcount(spec.output));
-        const Signal input = Noise(buffers * frames * inputs, seed, amplitude);
-        Signal output(buffers * frames * outputs, std::numeric_limits<float>::quiet_NaN());
-        for (std::size_t first = 0; first < buffers * frames; first += frames)
-            EXPECT_OK(client->Process(&output[first * outputs], &input[first * inputs], frames));
+        const Signal input = Noise(frames * inputs, seed, amplitude);
+        Signal output(frames * outputs, std::numeric_limits<float>::quiet_NaN());
+        std::size_t first = 0;
+        for (const std::size_t length : lengths) {
+            const bool reads = client->ReadsSettingsNext();
+            std::size_t heapCalls = 0;
+            {
+                const CHeapProbe heap(reads ? failAt : std::nullopt, failsOnward);
+                EXPECT_OK(client->Process(output.data() + first * outputs, input.data() + first * inputs, length));
+                heapCalls = heap.Calls();
+            }
+            EXPECT_TRUE(reads || heapCalls == 0) << heapCalls << " heap calls in a call of " << length << " frames";
+            if (reads)
+                failAt.reset();
+            first += length;
+        }
         EXPECT_TRUE(IsFinite(output));
         return output;
     }
@@ -114,13 +182,18 @@ public:
         (this->*m_choices.OneOf({&CTrial::Play, &CTrial::Play, &CTrial::SwitchEffects, &CTrial::WriteInBounds,
                                  &CTrial::WriteRunInBounds, &CTrial::WriteAnyValue, &CTrial::WriteAnyValue,
                                  &CTrial::WriteAnyBytes, &CTrial::WriteBase, &CTrial::SpoilSet, &CTrial::SpoilTree,
-                                 &CTrial::Relock, &CTrial::Reopen}))();
+                                 &CTrial::Relock, &CTrial::Reopen, &CTrial::PlayRefusing, &CTrial::ChangeDevice,
+                                 &CTrial::SwitchBackWhileMadeReady}))();
     }
 
     void Finish()
     {
         m_stream->TakeMarks();
         ExpectUnderCeiling(m_stream->Play(3, 0.9f));
+        // Whatever was refused is tried again at a read of settings, and what is made ready lands within 100 ms.
+        ExpectBounded(m_stream->Play(30, 0.9f));
+        EXPECT_FALSE(m_stream->client->Engine().IsWaiting()) << "a change still waits";
+        EXPECT_FALSE(m_stream->client->Engine().IsFormatting()) << "a response is still made ready";
         EXPECT_TRUE(ReadStores() == m_stores) << "the stream changed a store";
         if (m_stream->hasSettings) {
             PutRight();
@@ -133,13 +206,56 @@ private:
 
     void Play()
     {
-        const std::size_t buffers = m_choices.OneOf({2, 7, 1});
+        const std::size_t calls = m_choices.OneOf({2, 7, 1, 13});
         const float amplitude = m_choices.OneOf(
             {0.5f, 1.0f, 0.0f, 1e-20f, 30.0f, 1e15f, 1e30f, 3e38f, std::numeric_limits<float>::quiet_NaN()});
+        const EPeriods periods = ChoosePeriods();
         if (!m_choices.Flag())
             m_stream->TakeMarks();
-        Log(LogLevel::Trace, u"> %u buffers at %f", buffers, amplitude);
-        ExpectUnderCeiling(m_stream->Play(buffers, amplitude));
+        Log(LogLevel::Trace, u"> %u calls at %f", calls, amplitude);
+        const Signal output = m_stream->Play(calls, amplitude, m_choices.Below(256) + 1, periods);
+        ExpectUnderCeiling(output);
+        m_wasLoud = m_wasLoud || !(amplitude <= 1);
+        ExpectBounded(output);
+    }
+
+    /// What was written is read by a processing call in which the heap fails at one allocation, or from it onward.
+    void PlayRefusing()
+    {
+        const std::size_t failAt = m_choices.Usually({0U, 1U, 2U, 5U, 10U, 16U, 20U, 40U}) % 256;
+        const bool failsOnward = m_choices.Flag();
+        const EPeriods periods = ChoosePeriods();
+        Log(LogLevel::Trace, u"> the heap fails at its allocation %u%s", failAt, failsOnward ? u" and on" : u"");
+        ExpectBounded(m_stream->Play(7, 0.5f, 1, periods, failAt, failsOnward));
+    }
+
+    void ChangeDevice()
+    {
+        const GUID device = m_spec.device == kSpeakers ? kHeadphones : kSpeakers;
+        Log(LogLevel::Trace, u"> the device changes");
+        m_stream->FollowDevice(device);
+        m_spec.device = device;
+        ExpectBounded(m_stream->Play(m_choices.OneOf({1, 7}), 0.5f));
+    }
+
+    /// A change sets a response going, and a switch sends a unit out of use and back while it is made ready.
+    void SwitchBackWhileMadeReady()
+    {
+        const SettingDescriptor& row = *m_choices.From(m_settings);
+        Write(row, InBounds(row, m_choices.Below(256) / 255.0), false);
+        ExpectBounded(m_stream->Play(m_choices.OneOf({6, 1}), 0.5f));
+        std::vector<const SettingDescriptor*> switches;
+        std::ranges::copy_if(m_settings, std::back_inserter(switches), [](const SettingDescriptor* candidate) {
+            return candidate->type == ValueType::Boolean && !IsObstacle(candidate->id);
+        });
+        const SettingDescriptor& toggled = *m_choices.From(switches);
+        bool isOn = false;
+        Ignore(m_stream->source.ReadSetting(toggled.id, isOn));
+        const EPeriods periods = ChoosePeriods();
+        Write(toggled, SettingValue::Of(!isOn), false);
+        ExpectBounded(m_stream->Play(m_choices.OneOf({6, 1, 2}), 0.5f, 2, periods));
+        Write(toggled, SettingValue::Of(isOn), false);
+        ExpectBounded(m_stream->Play(m_choices.OneOf({6, 1, 12}), 0.5f, 3, periods));
     }
 
     /// Of the switches that are off by default: all, or some at random.
@@ -175,6 +291,7 @@ private:
     /// Well-formed, but whatever the bounds are.
     void WriteAnyValue()
     {
+        m_wroteAnyValue = true;
         const SettingDescriptor& row = *m_choices.From(m_settings);
         const bool toStore = m_choices.Flag();
         if (row.type == ValueType::Float)
@@ -191,6 +308,7 @@ private:
 
     void WriteAnyBytes()
     {
+        m_wroteAnyValue = true;
         const SettingDescriptor& row = *m_choices.From(m_settings);
         const bool toStore = m_choices.Flag();
         Write(row, row.defaultValue, toStore);
@@ -202,6 +320,7 @@ private:
 
     void WriteBase()
     {
+        m_wroteAnyValue = true;
         const std::vector<std::byte> base = ChooseBase(m_choices);
         Write(Describe(kOvSet_Device3DDatabaseFilter), {.data = base.data(), .count = base.size()}, true);
         Write(Describe(kOvSet_UseDevice3DDatabaseFilter), SettingValue::Of(true), true);
@@ -257,8 +376,16 @@ private:
         const bool remixes = m_spec.type != EClientType::Capture && m_spec.type != EClientType::RenderGlobal;
         m_spec.input = m_choices.OneOf({kStereo, k71, k51, k51Side, kQuad, kMono});
         m_spec.output = remixes ? m_choices.OneOf({kStereo, kStereo, k71, k51, kQuad}) : m_spec.input;
-        m_spec.rate = m_choices.OneOf({48000U, 44100U, 48000U, 8000U, 16000U, 96000U, 32000U, 192000U});
+        constexpr std::uint32_t kLowest = 8000, kHighest = 384000;
+        m_spec.rate = kLowest + m_choices.Usually({40000U, 36100U, 40000U, 0U, 8000U, 88000U, 24000U, 184000U,
+                                                   kHighest - kLowest, 3025U}) %
+                                    (kHighest - kLowest + 1);
         m_spec.device = m_choices.Flag() ? kSpeakers : kHeadphones;
+    }
+
+    EPeriods ChoosePeriods()
+    {
+        return m_choices.OneOf({EPeriods::Usual, EPeriods::Varying, EPeriods::Odd, EPeriods::Single, EPeriods::Empty});
     }
 
     void Open()
@@ -359,6 +486,13 @@ private:
         }
     }
 
+    void ExpectBounded(const Signal& output) const
+    {
+        if (!m_wroteAnyValue && !m_wasLoud) {
+            EXPECT_LE(Peak(output), kBound);
+        }
+    }
+
     void RestoreStores() const
     {
         const auto visit = [](const TreeContents& values, auto action) {
@@ -445,6 +579,8 @@ private:
     std::vector<const SettingDescriptor*> m_settings; ///< those that the client may follow
     SettingSet m_written;
     bool m_wasSetSpoilt = false;
+    bool m_wroteAnyValue = false; ///< beyond the bounds, which may make a bounded input loud beyond any bound
+    bool m_wasLoud = false;       ///< the input, beyond full scale, whose echoes and tails may sound for long
 
     CRegistryKey m_root;
     TreeContents m_soundStores;
