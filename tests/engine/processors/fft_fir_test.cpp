@@ -693,7 +693,8 @@ TEST(Fir, AChangeRefusedWhileAnotherWaitsUndoesOnlyItself)
         sample *= 0.25f;
     const FirDataHeader beforeHeader{before.size(), before.data()};
     std::size_t failAt = 0;
-    for (;; ++failAt) {
+    std::size_t accepted = 0; // changes that swallowed a failure: their takeovers must not make memory either
+    for (; accepted < 4; ++failAt) {
         SCOPED_TRACE(failAt);
         const CTestEngine engine(FirBesideAnother(beforeHeader), kMono);
         auto& other = engine.Find<CXPEStage>(u"other");
@@ -712,14 +713,17 @@ TEST(Fir, AChangeRefusedWhileAnotherWaitsUndoesOnlyItself)
             const CHeapProbe heap(failAt);
             result = engine.Find<CFilterDataSet>(u"unit/unit/unit/filter/taps").SetTaps(std::move(refusedTaps));
         }
-        if (!Failed(result))
-            break;
         calls.PlayTo(48);
         EXPECT_FALSE(engine->IsWaiting());
+        EXPECT_FALSE(engine->IsFormatting());
+        if (!Failed(result)) {
+            ++accepted;
+            continue;
+        }
         const std::size_t settled = 36 * kCall;
         EXPECT_LT(ErrorDb(std::span(calls.output).subspan(settled), std::span(both).subspan(settled)), -100);
     }
-    EXPECT_GT(failAt, 3u);
+    EXPECT_GT(failAt, 7u);
 }
 
 TEST(Fir, AUnitThatReturnsWithADamagedResponsePlaysWhatItPlayedLastAndTheRestOfTheChangeLandsWithIt)
