@@ -19,8 +19,9 @@ CSectionUnit::~CSectionUnit() = default;
 Result CSectionUnit::Init()
 {
     constexpr std::string_view kContext = "OrvaneXPE2::CSectionUnit::Init";
-    // Room for all the memory that it may let go of: in use and staged.
-    RETURN_IF_FAILED(Engine().ReserveRoom(2, 0));
+    // Room for all the memory that it may let go of: in use and staged, and the state that a change of its settings
+    // fades from.
+    RETURN_IF_FAILED(Engine().ReserveRoom(3, 0));
     RETURN_IF_FAILED(CreateChildren<CUnitFilter>(kContext, *this, m_descriptor));
     if (!Filter() && Processor().Properties().filterData != EFilterData::None)
         return ReportError(kContext, Result::InvalidParameter, u"Unit %s needs a filter", GetName());
@@ -94,8 +95,12 @@ Result CSectionUnit::SetUserSettings(UserSettingsView settings)
     // ones settle replaces them.
     const bool startsChange =
         m_settingsChange == ESettingsChange::None && FadesSettingsChange() && !m_settings.Holds(settings);
-    if (startsChange)
-        RETURN_IF_FAILED(CatchOutOfMemory(kContext, [&] { m_settings.CopyTo(m_previousSettings); }));
+    if (startsChange) {
+        RETURN_IF_FAILED(CatchOutOfMemory(kContext, [&] {
+            m_settings.CopyTo(m_previousSettings);
+            m_memory.Current()->MakePrevious(Processor());
+        }));
+    }
     RETURN_IF_FAILED(m_settings.Write(settings));
     if (startsChange)
         m_settingsChange = ESettingsChange::Written;
@@ -106,7 +111,7 @@ Result CSectionUnit::SetUserSettings(UserSettingsView settings)
 
 bool CSectionUnit::FadesSettingsChange() const
 {
-    return IsRunning() && Engine().HasRun() && m_memory.Current()->previousData && !m_bindings.outputs.empty();
+    return IsRunning() && Engine().HasRun() && Processor().EngineFadesSettings() && !m_bindings.outputs.empty();
 }
 
 CUnitFade::ESource CSectionUnit::HeardSettings(CUnitFade::ESource source, bool fades)
@@ -117,6 +122,10 @@ CUnitFade::ESource CSectionUnit::HeardSettings(CUnitFade::ESource source, bool f
         // Only a unit that plays its settings steadily has something to fade from; any other takes them at once.
         if (source != Processed || !fades || !m_fade.IsSteadyNext(m_outputsSpectra) ||
             m_fade.Incoming().source != Processed || m_presence == 0) {
+            TakeSettingsAtOnce();
+            return source;
+        }
+        if (!m_memory.Current()->previousState) { // the change found other memory than it made room in
             TakeSettingsAtOnce();
             return source;
         }
@@ -137,9 +146,17 @@ CUnitFade::ESource CSectionUnit::HeardSettings(CUnitFade::ESource source, bool f
 
 void CSectionUnit::TakeSettingsAtOnce()
 {
-    m_settingsChange = ESettingsChange::None;
+    EndSettingsChange();
     if (std::exchange(m_hasPendingSettings, false))
         m_settings.Swap(m_pendingSettings);
+}
+
+void CSectionUnit::EndSettingsChange()
+{
+    m_settingsChange = ESettingsChange::None;
+    // The state that it faded from is given back where settings are next read.
+    if (UnitMemory* memory = m_memory.Current(); memory && memory->previousState)
+        Engine().Spend(std::move(memory->previousState), Engine().Clock().blocks);
 }
 
 void CSectionUnit::FollowSettingsChange()
@@ -155,6 +172,8 @@ void CSectionUnit::FollowSettingsChange()
                !m_fade.PlaysNext(CUnitFade::ESource::PreviousSettings, m_outputsSpectra) &&
                (!m_hasPendingSettings || m_fade.IsSteadyNext(m_outputsSpectra))) {
         m_settingsChange = ESettingsChange::None;
+        if (!m_hasPendingSettings)
+            EndSettingsChange();
         // What plays becomes the previous settings of the change that waited, without a heap call. It is taken
         // once the unit plays steadily again, which a spectrum's frame does a block after its fade.
         if (std::exchange(m_hasPendingSettings, false)) {
@@ -318,6 +337,11 @@ void CSectionUnit::Settle(EOutcome outcome)
     }
     m_memory.Settle(outcome, &Engine().m_spent);
     m_restarts = false;
+    // New memory has no state for a change of settings to fade from: the new settings are heard at once.
+    if (m_settingsChange != ESettingsChange::None && (!m_memory.Current() || !m_memory.Current()->previousState)) {
+        m_fade.Continue(CUnitFade::ESource::PreviousSettings, CUnitFade::ESource::Processed);
+        TakeSettingsAtOnce();
+    }
     AXPEComponent::Settle(outcome);
 
     if (outcome == EOutcome::Applied && m_routedInputs == 0 && IsRunning()) {
@@ -505,12 +529,12 @@ bool CSectionUnit::TakesOver()
 
 void CSectionUnit::Run(CUnitFade::ESource source, const SBPKernelBindings& bindings)
 {
-    if (source == CUnitFade::ESource::PreviousSettings) {
+    if (source == CUnitFade::ESource::PreviousSettings && m_memory.Current()->previousState) {
         UnitMemory& memory = *m_memory.Current();
         SBPKernelBindings previous = bindings;
         previous.settings = &m_previousSettings;
-        previous.unitData = memory.previousData.get();
-        previous.tails = memory.previousTails;
+        previous.unitData = memory.previousState->data.get();
+        previous.tails = memory.previousState->tails;
         Processor().Process(SBPKernelContext(previous));
     } else if (source == CUnitFade::ESource::Bypassed) {
         Processor().ProcessBypassed(SBPKernelContext(bindings));

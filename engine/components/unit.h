@@ -120,6 +120,8 @@ private:
     CUnitFade::ESource HeardSettings(CUnitFade::ESource source, bool fades);
     /// Ends a change of settings on its way: the newest settings are taken at once.
     void TakeSettingsAtOnce();
+    /// Lets go of what a change of settings faded from.
+    void EndSettingsChange();
     /// After a block: how long the new settings still settle, and whether the old ones are still heard.
     void FollowSettingsChange();
     /// Whether the unit returns from a bypass, and is still to be heard as bypassed while it runs unheard from rest,

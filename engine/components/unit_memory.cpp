@@ -31,10 +31,6 @@ UnitMemory::UnitMemory(const ASignalBlockProcessor& processor, const SBPLayout& 
             continues ? Predecessor(channel, layout.inputs, previous->layout.inputs, previous->histories) : nullptr);
     for (std::size_t port = 0; port < layout.outputs.count; ++port)
         tails.emplace_back(processor.GetTailLength(layout) * layout.outputs.width);
-    if (processor.EngineFadesSettings() && layout.outputs.count > 0) {
-        previousData = processor.CreateUnitData(layout);
-        previousTails = tails;
-    }
 
     inputs.reserve(layout.inputs.count);
     outputs.reserve(layout.outputs.count);
@@ -49,26 +45,24 @@ void UnitMemory::Inherit(const ASignalBlockProcessor& processor, const UnitMemor
     if (previous.IsRetired() || layout.specs != previous.layout.specs)
         return;
 
-    const auto inheritTails = [&](auto& ownTails, const auto& oldTails) {
-        for (const std::size_t channel : CSetBits(layout.outputs.mask)) {
-            if (const auto* tail = Predecessor(channel, layout.outputs, previous.layout.outputs, oldTails))
-                std::ranges::copy(*tail, ownTails[GetSBPChannelIndex(channel, layout.outputs.mask)].begin());
-        }
-    };
-    inheritTails(tails, previous.tails);
-    processor.InheritUnitData(*data, *previous.data);
-    // A change of settings that is fading goes on with the state that it fades from.
-    if (previousData && previous.previousData) {
-        inheritTails(previousTails, previous.previousTails);
-        processor.InheritUnitData(*previousData, *previous.previousData);
+    for (const std::size_t channel : CSetBits(layout.outputs.mask)) {
+        if (const auto* tail = Predecessor(channel, layout.outputs, previous.layout.outputs, previous.tails))
+            std::ranges::copy(*tail, tails[GetSBPChannelIndex(channel, layout.outputs.mask)].begin());
     }
+    processor.InheritUnitData(*data, *previous.data);
+}
+
+void UnitMemory::MakePrevious(const ASignalBlockProcessor& processor)
+{
+    if (!previousState)
+        previousState = std::make_unique<PreviousState>(processor.CreateUnitData(layout), tails);
 }
 
 void UnitMemory::KeepPrevious(const ASignalBlockProcessor& processor)
 {
-    processor.CopyUnitData(*previousData, *data);
+    processor.CopyUnitData(*previousState->data, *data);
     for (std::size_t port = 0; port < tails.size(); ++port)
-        std::ranges::copy(tails[port], previousTails[port].begin());
+        std::ranges::copy(tails[port], previousState->tails[port].begin());
 }
 
 void UnitMemory::Retire()

@@ -18,7 +18,9 @@ struct UnitMemory {
     void Retire();
     bool IsRetired() const { return m_isRetired; }
 
-    /// Copies the state into `previousData` and `previousTails`, which must exist.
+    /// Makes room for `previousState`, unless there is. It allocates.
+    void MakePrevious(const ASignalBlockProcessor& processor);
+    /// Copies the state into `previousState`, which must exist.
     void KeepPrevious(const ASignalBlockProcessor& processor);
 
     /// Silences the histories and tails.
@@ -28,10 +30,14 @@ struct UnitMemory {
     std::vector<CInputHistory> histories; ///< for each input, or none at all
     std::vector<Common::AlignedVector<float>> tails;
     std::unique_ptr<AUnitInstanceData> data;
+
     /// For a kind whose changes of settings the engine fades: the state that goes on with the settings before a
     /// change, copied from `data` and `tails` when the change is taken, until the new settings have faded in.
-    std::unique_ptr<AUnitInstanceData> previousData;
-    std::vector<Common::AlignedVector<float>> previousTails;
+    struct PreviousState {
+        std::unique_ptr<AUnitInstanceData> data;
+        std::vector<Common::AlignedVector<float>> tails;
+    };
+    std::unique_ptr<PreviousState> previousState; ///< only while a change of settings is on its way
 
     // Only reserved here, so that connecting the unit cannot fail.
     std::vector<const float*> inputs;
