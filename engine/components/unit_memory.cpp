@@ -55,7 +55,7 @@ void UnitMemory::Inherit(const ASignalBlockProcessor& processor, const UnitMemor
 void UnitMemory::MakePrevious(const ASignalBlockProcessor& processor)
 {
     if (!previousState)
-        previousState = std::make_unique<PreviousState>(processor.CreateUnitData(layout), tails);
+        previousState = std::make_unique<PreviousState>(PreviousState{processor.CreateUnitData(layout), tails});
 }
 
 void UnitMemory::KeepPrevious(const ASignalBlockProcessor& processor)
