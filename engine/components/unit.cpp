@@ -433,8 +433,10 @@ void CSectionUnit::ProcessBlock()
     if (Filter())
         Filter()->NotePlayed();
     std::vector<CInputHistory>& histories = m_memory.Current()->histories;
-    for (std::size_t port = 0; port < histories.size(); ++port)
+    for (std::size_t port = 0; port < histories.size(); ++port) {
         histories[port].Push(context.Input(port));
+        histories[port].RebuildBoundary([&](std::span<float> block) { Processor().SealOldestInput(context, block); });
+    }
 
     // A spectrum's gain cannot move within a block, whose bins are no time line: it fades as a side's weight.
     // Complex spectra, which no graph fades, take their changes at once.

@@ -16,6 +16,7 @@ CInputHistory::CInputHistory(std::size_t blockLength, std::size_t historyLength,
     if (!previous || previous->m_ringLength < m_ringLength) {
         m_samples.resize(m_ringLength + blockLength);
         SilenceBehind();
+        MarkBoundary();
     }
 }
 
@@ -37,6 +38,7 @@ void CInputHistory::Inherit()
     // A predecessor that heard all it kept has no silent block behind, and a ring that it took over may be longer.
     m_audible = audible;
     SilenceBehind();
+    MarkBoundary();
 }
 
 void CInputHistory::Push(std::span<const float> block)
@@ -60,10 +62,19 @@ void CInputHistory::SilenceBehind()
     Zero(std::span(m_samples).subspan(StartOf(m_audible), m_blockLength));
 }
 
+void CInputHistory::MarkBoundary()
+{
+    if (m_audible == m_keptLength || m_samples.empty())
+        m_boundary = kNoBoundary;
+    else
+        m_boundary = m_audible == 0 ? (m_current + m_blockLength) % m_ringLength : StartOf(m_audible - m_blockLength);
+}
+
 void CInputHistory::Clear()
 {
     m_audible = 0;
     SilenceBehind();
+    MarkBoundary();
 }
 
 } // namespace OrvaneXPE2

@@ -3,7 +3,10 @@
 
 #include "foundation/aligned_buffer.h"
 
+#include <algorithm>
+#include <limits>
 #include <span>
+#include <utility>
 
 namespace OrvaneXPE2 {
 
@@ -14,6 +17,10 @@ namespace OrvaneXPE2 {
 /// ring. The one block just behind them is kept silent, and what lies further back is read as that block, whatever
 /// the ring holds there. So the ring is never silenced as a whole: a new one is first touched a block a push, and
 /// one that lets go of its audio forgets it at once, where silencing megabytes would make an audio call late.
+///
+/// The oldest audible block, while nothing before it was recorded, is the boundary: a block that holds more than its
+/// own time (a spectrum of the block before and its own) is rebuilt there once, so that all behind it counts as
+/// silence.
 class CInputHistory {
 public:
     /// To succeed `previous`, if any, which has the same block length and must last until `Inherit`. If its ring is
@@ -26,6 +33,22 @@ public:
     void Push(std::span<const float> block);
     /// Forgets all that it holds.
     void Clear();
+
+    /// Hands the boundary to `rebuild`, once, if there is one that was not handed over yet: after the history started
+    /// from silence, or took over less than it keeps. Call it after a push.
+    template <class Rebuild>
+    void RebuildBoundary(Rebuild&& rebuild)
+    {
+        if (m_boundary == kNoBoundary || m_audible == 0)
+            return;
+        const std::size_t at = std::exchange(m_boundary, kNoBoundary);
+        if (m_current + (at <= m_current ? 0 : m_ringLength) - at >= m_audible)
+            return; // written over since
+        const std::span<float> block = std::span(m_samples).subspan(at, m_blockLength);
+        std::forward<Rebuild>(rebuild)(block);
+        if (at == 0)
+            std::ranges::copy(block, std::span(m_samples).last(m_blockLength).begin());
+    }
 
     /// One block's worth that starts `delay` floats before the current block.
     std::span<const float> Delayed(std::size_t delay) const
@@ -52,13 +75,18 @@ private:
 
     /// Silences the block just behind the audible ones, which a window that reaches past them reads.
     void SilenceBehind();
+    /// Notes the oldest audible block, or the one that the next push writes, as the boundary, unless all is audible.
+    void MarkBoundary();
+
+    static constexpr std::size_t kNoBoundary = std::numeric_limits<std::size_t>::max();
 
     CInputHistory* m_previous;
     std::size_t m_blockLength;
     std::size_t m_keptLength; ///< whole blocks, with the current one
     std::size_t m_ringLength; ///< at least as long
     std::size_t m_current = 0;
-    std::size_t m_audible = 0; ///< whole blocks
+    std::size_t m_audible = 0;            ///< whole blocks
+    std::size_t m_boundary = kNoBoundary; ///< where it starts in the ring, until it is handed over
     Common::UnsetAlignedVector<float> m_samples;
 };
 

@@ -71,6 +71,10 @@ public:
     /// Sets a unit up from its settings when it starts on new memory (it comes into use, the stream restarts, its
     /// layout changes) or with a new filter. A unit that plays on through a change is not reset, and keeps its state.
     virtual void Reset(const SBPKernelContext& context) const = 0;
+    /// Rebuilds the oldest block of a history behind which nothing was recorded, once, before it is processed, so that
+    /// what lies behind counts as silence, as it does further back. A block of samples holds only its own time, and by
+    /// default is left as it is.
+    virtual void SealOldestInput(const SBPKernelContext& /*context*/, std::span<float> /*block*/) const {}
     virtual void Process(const SBPKernelContext& context) const = 0;
     /// By default the inputs go to their outputs, without gain, delayed by the latency. A kind with tails must
     /// also leave in them what its next processed block is to overlap with.

@@ -83,6 +83,23 @@ class CProcessor final : public ASignalBlockProcessorT<ProcessorTraitsT<kPropert
         return CScratch::Size(1, layout.InputLength());
     }
 
+    void DeclareSharedTables(const SBPLayout& layout, TableNeeds& needs) const override
+    {
+        needs.Add(ETable::RealFft, layout.specs.FrameOrder());
+    }
+
+    /// An overlap-save frame holds the block before its own, which the partition that meets the frame would hear and
+    /// the next one not: while the history fills, that cut would move on a block each block, and step at each. Without
+    /// it the room hears silence before the oldest block, and so fills. A padded frame holds only the block before,
+    /// which is so let go of a block early.
+    void SealOldestInput(const SBPKernelContext& context, std::span<float> spectrum) const override
+    {
+        const std::span<float> frame = context.Scratch().Take(spectrum.size());
+        context.Tables().Inverse(spectrum, frame);
+        Zero(frame.first(frame.size() / 2));
+        context.Tables().Forward(frame, spectrum);
+    }
+
     void Reset(const Context& context) const override
     {
         // What was worked out ahead still holds where the filter and the history are the ones it was worked out with:

@@ -220,6 +220,51 @@ TEST(Fir, ANewResponseOfAnyLengthIsMadeReadyBesideTheOldOneAndCrossFadesWithItWh
     }
 }
 
+TEST(Fir, AResponseLongerThanAllThatWasKeptHearsSilenceBeforeIt)
+{
+    // The unit keeps ten blocks of input for its first response. A longer one hears those, and what comes while it is
+    // made ready, and silence before them, as a room that fills: not a cut that moves on a block each block.
+    constexpr std::size_t kCall = 10 * kBlock;
+    constexpr std::size_t kKept = 10;
+    const Signal first = Noise(kKept * kBlock - 3, 2, 0.05f), longer = Noise(400 * kBlock - 5, 3, 0.02f);
+    const Signal input = Noise(100 * kCall, 1);
+    const DataSet sets[] = {{0, 48000, {first.size(), first.data()}}};
+    const CTestEngine engine(FirGraph(sets), kMono);
+    Signal output(input.size());
+    std::size_t call = 0;
+    const auto play = [&] {
+        const CHeapProbe heap;
+        engine->FormatFilters(kCall);
+        engine->Process(input.data() + call * kCall, kCall, output.data() + call * kCall);
+        EXPECT_EQ(heap.Calls(), 0u) << call;
+        ++call;
+    };
+    while (call < 20)
+        play();
+    ASSERT_OK(engine.Find<CFilterDataSet>(u"unit/unit/unit/filter/taps").SetTaps({longer.begin(), longer.end()}));
+    const std::size_t read = call;
+    while (engine->IsFormatting())
+        play();
+    const std::size_t takeover = (call - 1) * kCall;
+    while (call * kCall < input.size())
+        play();
+    // Reaching past what was kept for the whole of the comparison.
+    ASSERT_LT(takeover + 50 * kBlock, read * kCall + longer.size() - kKept * kBlock);
+
+    // A block's spectrum holds the block before too, which the oldest one kept brings no further: the input that was
+    // kept starts with its own block, one of the stream's latency behind the last one that played.
+    Signal recorded = input;
+    std::fill_n(recorded.begin(), read * kCall - (kKept + 1) * kBlock, 0.0f);
+    const Signal old = Delayed(Convolved(input, first), kBlock);
+    const Signal heard = Delayed(Convolved(recorded, longer), kBlock);
+    Signal expected = old;
+    for (std::size_t i = takeover; i < input.size(); ++i) {
+        const double t = std::min(1.0, static_cast<double>(i - takeover + 1) / kBlock);
+        expected[i] = static_cast<float>(old[i] + t * t * (3 - 2 * t) * (heard[i] - old[i]));
+    }
+    EXPECT_LT(ErrorDb(output, expected), -100);
+}
+
 /// Packed taps whose data is damaged from `damagedAt` on: reading that far fails, and says so.
 class CDamagedTaps final : public APackedTaps {
 public:
