@@ -127,15 +127,22 @@ Channels InputFor(const StreamSpec& spec, std::size_t from, std::size_t frames)
 
 /// Runs the programme through a stream opened with `opened`, changed to `there` after the warm-up and to `back` after
 /// the first watched window; an empty change leaves the stream alone. A device's setting goes to its store too.
-Treble Measure(const StreamSpec& spec, const Settings& opened, const Settings& there, const Settings& back)
+/// `running`, if any, is set in the first tenth of the warm-up, once the stream plays: nothing is laid out for it
+/// while the stream opens.
+Treble Measure(const StreamSpec& spec, const Settings& opened, const Settings& there, const Settings& back,
+               const Settings& running = {})
 {
+    constexpr std::size_t kRunning = kWarmUp / 10;
     CTestStream stream(spec, opened);
-    Channels output = stream.Run(InputFor(spec, 0, kWarmUp));
+    Channels output = stream.Run(InputFor(spec, 0, kRunning));
     const auto run = [&](std::size_t from, std::size_t frames) {
         const Channels more = stream.Run(InputFor(spec, from, frames));
         for (std::size_t channel = 0; channel < output.size(); ++channel)
             output[channel].insert(output[channel].end(), more[channel].begin(), more[channel].end());
     };
+    if (!running.empty())
+        stream.Change(running);
+    run(kRunning, kWarmUp - kRunning);
     const auto change = [&](const Settings& settings) {
         Settings ofDevice;
         std::ranges::copy_if(settings, std::back_inserter(ofDevice), [](const Setting& setting) {
@@ -277,6 +284,30 @@ TEST_F(Clicks, NoChangeOfARunningStreamClicks)
         // Treble that the effect makes of itself is no click.
         const Treble plain = Measure(test.spec, test.before, {}, {});
         const Treble plainAfter = Measure(test.spec, test.before + test.after, {}, {});
+        const double unswitched = std::max({plain.thereDb, plain.backDb, plainAfter.thereDb, plainAfter.backDb});
+        EXPECT_LT(worst, unswitched + 20)
+            << "switched " << switched.thereDb << " and back " << switched.backDb << " dB, unswitched " << unswitched;
+    }
+}
+
+TEST_F(Clicks, APlainStreamsFirstLongRoomFillsWithoutAClick)
+{
+    // A plain stereo stream keeps no memory aside for a long room: the history of a room longer than any it played
+    // reaches back only as far as what was kept, and all before that is silence to the new room.
+    const StreamSpec stereo{Render};
+    const Settings shortRoom = {
+        {kOvSet_HpVirtualSurroundState, 1}, {kOvSet_ReverbState, 1}, {kOvSet_ReverbFilterId, 0}};
+    const Treble plain = Measure(stereo, {}, {}, {}, shortRoom);
+    for (const std::int32_t room : {2, 4, 5}) {
+        SCOPED_TRACE(room);
+        const Settings longRoom = {{kOvSet_ReverbFilterId, room}};
+        const Treble switched = Measure(stereo, {}, longRoom, {{kOvSet_ReverbFilterId, 0}}, shortRoom);
+        const double worst = std::max(switched.thereDb, switched.backDb);
+        RecordProperty("room " + std::to_string(room),
+                       std::to_string(switched.thereDb) + " " + std::to_string(switched.backDb));
+        if (worst < kInaudibleDb)
+            continue;
+        const Treble plainAfter = Measure(stereo, {}, {}, {}, shortRoom + longRoom);
         const double unswitched = std::max({plain.thereDb, plain.backDb, plainAfter.thereDb, plainAfter.backDb});
         EXPECT_LT(worst, unswitched + 20)
             << "switched " << switched.thereDb << " and back " << switched.backDb << " dB, unswitched " << unswitched;
