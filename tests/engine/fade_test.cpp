@@ -18,12 +18,14 @@ using namespace Testing;
 using enum EProcessorKind;
 
 constexpr std::size_t kBlock = 64;
-constexpr std::size_t kBlocks = 12;
+constexpr std::size_t kBlocks = 20;
 constexpr std::size_t kChange = 5; ///< the block before which the switch comes
 constexpr StreamFormat kStereo{.blockFrames = kBlock};
 constexpr StreamFormat kMono{.inputs = 0x1, .outputs = 0x1, .blockFrames = kBlock};
 
 const Signal kTaps = Noise(3 * kBlock - 7, 5, 0.2f), kOtherTaps = Noise(3 * kBlock - 7, 6, 0.2f);
+// A response that ends within the first block, and one that reaches back past the change.
+const Signal kShorterTaps = Noise(kBlock / 2 + 3, 7, 0.2f), kLongerTaps = Noise(7 * kBlock + 5, 8, 0.1f);
 const FirDataHeader kTapsHeader{kTaps.size(), kTaps.data()};
 
 CDeclaratorBuilder Sections()
@@ -62,6 +64,14 @@ struct FadeCase {
     StreamFormat format = kStereo;
 };
 
+/// Gives the unit's filter these taps.
+std::function<Result(const CTestEngine&)> Retap(const Signal& taps)
+{
+    return [&taps](const CTestEngine& engine) {
+        return engine.Find<CFilterDataSet>(u"unit/unit/unit/filter/taps").SetTaps({taps.begin(), taps.end()});
+    };
+}
+
 std::vector<FadeCase> FadeCases()
 {
     const auto gain = [](float value) {
@@ -77,10 +87,6 @@ std::vector<FadeCase> FadeCases()
     const auto stage = [](const char16_t* name, bool on) {
         return [=](const CTestEngine& engine) { return engine.Find<CXPEStage>(name).SetEnabled(on); };
     };
-    const auto retap = [](const CTestEngine& engine) {
-        return engine.Find<CFilterDataSet>(u"unit/unit/unit/filter/taps")
-            .SetTaps({kOtherTaps.begin(), kOtherTaps.end()});
-    };
     const auto none = [](const CTestEngine&) { return Result::Ok; };
     return {
         {"a section switched in", Sections(), mix(false), mix(true)},
@@ -94,9 +100,23 @@ std::vector<FadeCase> FadeCases()
         {"a filter's bypass, zero-padded", Filtered(ForwardPadded), none, bypass, 1, kMono},
         {"a filter's bypass, windowed", Filtered(ForwardWindowed), none, bypass, 1, kMono},
         {"a filter's gain, overlap-save", Filtered(ForwardOverlapSave), none, gain(0.3f), 0, kMono},
-        {"a new filter, overlap-save", Filtered(ForwardOverlapSave), none, retap, 0, kMono},
-        {"a new filter, zero-padded", Filtered(ForwardPadded), none, retap, 1, kMono},
+        {"a new filter, overlap-save", Filtered(ForwardOverlapSave), none, Retap(kOtherTaps), 0, kMono},
+        {"a new filter, zero-padded", Filtered(ForwardPadded), none, Retap(kOtherTaps), 1, kMono},
         {"a filter's gain, zero-padded", Filtered(ForwardPadded), gain(2), gain(0.5f), 1, kMono},
+    };
+}
+
+/// Takeovers by a response of another length: each side is heard whole across the fade, however long the other one is.
+/// A response longer than the history that the unit kept hears silence before it, which the tests of the filter kind
+/// hold to a direct convolution.
+std::vector<FadeCase> LengthCases()
+{
+    const auto none = [](const CTestEngine&) { return Result::Ok; };
+    return {
+        {"a shorter filter, overlap-save", Filtered(ForwardOverlapSave), none, Retap(kShorterTaps), 0, kMono},
+        {"a shorter filter, zero-padded", Filtered(ForwardPadded), none, Retap(kShorterTaps), 1, kMono},
+        {"from a longer filter, overlap-save", Filtered(ForwardOverlapSave), Retap(kLongerTaps), Retap(kShorterTaps), 0,
+         kMono},
     };
 }
 
@@ -115,29 +135,49 @@ Channels RunSwitching(const CTestEngine& engine, const Channels& input,
     });
 }
 
-TEST(Fades, ASwitchCrossFadesWithinABlockFromTheOldToTheNew)
+/// Runs the case switched, and beside it unswitched both ways, and checks the cross-fade.
+void ExpectCrossFade(const FadeCase& test)
 {
-    for (const FadeCase& test : FadeCases()) {
-        SCOPED_TRACE(test.name);
-        const Channels input = NoiseChannels(CountBits(test.format.inputs), kBlocks * kBlock);
-        const CTestEngine switched(test.graph, test.format), before(test.graph, test.format),
-            after(test.graph, test.format);
-        for (const CTestEngine* engine : {&switched, &before, &after})
-            ASSERT_OK(test.setUp(*engine));
-        ASSERT_OK(test.change(after));
-        const Channels old = RunSwitching(before, input, nullptr), fresh = RunSwitching(after, input, nullptr);
-        const Channels output = RunSwitching(switched, input, &test.change);
+    SCOPED_TRACE(test.name);
+    const Channels input = NoiseChannels(CountBits(test.format.inputs), kBlocks * kBlock);
+    const CTestEngine switched(test.graph, test.format), before(test.graph, test.format),
+        after(test.graph, test.format);
+    for (const CTestEngine* engine : {&switched, &before, &after})
+        ASSERT_OK(test.setUp(*engine));
+    ASSERT_OK(test.change(after));
+    const Channels old = RunSwitching(before, input, nullptr), fresh = RunSwitching(after, input, nullptr);
+    const Channels output = RunSwitching(switched, input, &test.change);
 
-        const std::size_t fade = kChange + test.lateBlocks;
-        for (std::size_t channel = 0; channel < input.size(); ++channel) {
-            for (std::size_t i = 0; i < output[channel].size(); ++i) {
-                const double t = static_cast<double>(i % kBlock + 1) / kBlock;
-                const double share = i / kBlock < fade ? 0 : i / kBlock > fade ? 1 : t * t * (3 - 2 * t);
-                const double expected = old[channel][i] + share * (fresh[channel][i] - old[channel][i]);
-                ASSERT_NEAR(output[channel][i], expected, 2e-6) << "channel " << channel << ", frame " << i;
+    // The frame that misses most, so that one case's fault leaves the others to be seen.
+    const std::size_t fade = kChange + test.lateBlocks;
+    double worst = 0;
+    std::size_t worstChannel = 0, worstFrame = 0;
+    for (std::size_t channel = 0; channel < input.size(); ++channel) {
+        for (std::size_t i = 0; i < output[channel].size(); ++i) {
+            const double t = static_cast<double>(i % kBlock + 1) / kBlock;
+            const double share = i / kBlock < fade ? 0 : i / kBlock > fade ? 1 : t * t * (3 - 2 * t);
+            const double expected = old[channel][i] + share * (fresh[channel][i] - old[channel][i]);
+            if (const double miss = std::abs(output[channel][i] - expected); !(miss <= worst)) {
+                worst = miss;
+                worstChannel = channel;
+                worstFrame = i;
             }
         }
     }
+    EXPECT_LE(worst, 2e-6) << "channel " << worstChannel << ", frame " << worstFrame << " (block "
+                           << worstFrame / kBlock << ")";
+}
+
+TEST(Fades, ASwitchCrossFadesWithinABlockFromTheOldToTheNew)
+{
+    for (const FadeCase& test : FadeCases())
+        ExpectCrossFade(test);
+}
+
+TEST(Fades, ATakeoverByAResponseOfAnotherLengthCrossFadesTheTwoWhole)
+{
+    for (const FadeCase& test : LengthCases())
+        ExpectCrossFade(test);
 }
 
 /// Noise made of many tones at random frequencies between `lowHz` and `highHz`: nothing lies outside that band.
