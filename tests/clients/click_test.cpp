@@ -1,11 +1,9 @@
 // A change of a running stream is heard as the change, never as a click: a hard cut between two outputs, or a gain
 // that steps, spreads over the whole band, while the programme here holds nothing above 1 kHz.
 #include "tests/clients/test_stream.h"
-#include "tests/support/reference_dft.h"
 
 #include <cmath>
 #include <numbers>
-#include <random>
 
 namespace Testing {
 namespace {
@@ -18,34 +16,11 @@ constexpr std::size_t kWatched = kRate * 9 / 10; ///< after each change
 constexpr std::size_t kTaps = 255;
 constexpr double kInaudibleDb = -50; ///< treble under the programme's level
 
-/// The modified Bessel function I0, by its series.
-double BesselI0(double x)
-{
-    double sum = 1, term = 1;
-    for (int k = 1; term > 1e-20 * sum; ++k) {
-        term *= (x / (2 * k)) * (x / (2 * k));
-        sum += term;
-    }
-    return sum;
-}
-
 /// A high-pass windowed sinc under a Kaiser window of beta 12: its stop band lies some 115 dB down below 6.6 kHz, and
 /// its pass band is flat above 8 kHz.
 const std::vector<double>& HighPass()
 {
-    static const std::vector<double> kernel = [] {
-        constexpr double kBeta = 12;
-        constexpr double kCentre = (kTaps - 1) / 2.0;
-        constexpr double kOmega = 2 * std::numbers::pi * 7300 / kRate;
-        std::vector<double> taps(kTaps);
-        for (std::size_t i = 0; i < kTaps; ++i) {
-            const double t = static_cast<double>(i) - kCentre;
-            const double window = BesselI0(kBeta * std::sqrt(1 - (t / kCentre) * (t / kCentre))) / BesselI0(kBeta);
-            taps[i] =
-                window * (t == 0 ? 1 - kOmega / std::numbers::pi : -std::sin(kOmega * t) / (std::numbers::pi * t));
-        }
-        return taps;
-    }();
+    static const std::vector<double> kernel = Complement(KaiserLowPass(7300, kRate, kTaps, 12));
     return kernel;
 }
 
@@ -61,28 +36,7 @@ double HighPassGainDb(double hz)
 /// its start is no click either.
 const Channels& Programme()
 {
-    static const Channels programme = [] {
-        constexpr std::size_t kLength = std::size_t{1} << 18;
-        constexpr std::size_t kFadeIn = kRate / 20;
-        const CReferenceDft dft(kLength);
-        std::mt19937 random(7);
-        std::uniform_real_distribution<double> phase(0, 2 * std::numbers::pi);
-        Channels channels;
-        for (int channel = 0; channel < 8; ++channel) {
-            Complexes bins(kLength);
-            for (std::size_t k = kLength * 20 / kRate; k <= kLength * 1000 / kRate; ++k) {
-                bins[k] = std::polar(1.0, phase(random));
-                bins[kLength - k] = std::conj(bins[k]);
-            }
-            const Complexes samples = dft.Inverse(bins);
-            Signal& signal = channels.emplace_back(kLength);
-            for (std::size_t i = 0; i < kLength; ++i) {
-                const double fade = std::sin(std::numbers::pi / 2 * std::min(1.0, static_cast<double>(i) / kFadeIn));
-                signal[i] = static_cast<float>(fade * fade * samples[i].real() * 260);
-            }
-        }
-        return channels;
-    }();
+    static const Channels programme = FadedBandNoise(8, std::size_t{1} << 18, 20, 1000, kRate, 7, kRate / 20, 260);
     return programme;
 }
 

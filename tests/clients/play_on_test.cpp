@@ -1,11 +1,8 @@
 // A unit that stays in use plays on unbroken whatever else changes: a switch that changes no sample is not heard at
 // all, and an effect that comes in has heard the input first, so that it fades in settled.
 #include "tests/clients/test_stream.h"
-#include "tests/support/reference_dft.h"
 
 #include <cmath>
-#include <numbers>
-#include <random>
 
 namespace Testing {
 namespace {
@@ -43,54 +40,14 @@ constexpr double kThumpDb = -60; ///< bass under the programme's level; a filter
 /// 900 Hz.
 const std::vector<double>& LowPass()
 {
-    static const std::vector<double> kernel = [] {
-        const auto besselI0 = [](double x) {
-            double sum = 1, term = 1;
-            for (int k = 1; term > 1e-20 * sum; ++k) {
-                term *= (x / (2 * k)) * (x / (2 * k));
-                sum += term;
-            }
-            return sum;
-        };
-        constexpr double kBeta = 14;
-        constexpr double kCentre = (kTaps - 1) / 2.0;
-        constexpr double kOmega = 2 * std::numbers::pi * 600 / kRate;
-        std::vector<double> taps(kTaps);
-        for (std::size_t i = 0; i < kTaps; ++i) {
-            const double t = static_cast<double>(i) - kCentre;
-            const double window = besselI0(kBeta * std::sqrt(1 - (t / kCentre) * (t / kCentre))) / besselI0(kBeta);
-            taps[i] = window * (t == 0 ? kOmega / std::numbers::pi : std::sin(kOmega * t) / (std::numbers::pi * t));
-        }
-        return taps;
-    }();
+    static const std::vector<double> kernel = KaiserLowPass(600, kRate, kTaps, 14);
     return kernel;
 }
 
 /// Noise from 2 to 6 kHz on each channel at about -20 dB, faded in so that its start is no thump either.
 const Channels& TrebleProgramme()
 {
-    static const Channels programme = [] {
-        constexpr std::size_t kLength = std::size_t{1} << 17;
-        constexpr std::size_t kFadeIn = kRate / 10;
-        const CReferenceDft dft(kLength);
-        std::mt19937 random(11);
-        std::uniform_real_distribution<double> phase(0, 2 * std::numbers::pi);
-        Channels channels;
-        for (int channel = 0; channel < 2; ++channel) {
-            Complexes bins(kLength);
-            for (std::size_t k = kLength * 2000 / kRate; k <= kLength * 6000 / kRate; ++k) {
-                bins[k] = std::polar(1.0, phase(random));
-                bins[kLength - k] = std::conj(bins[k]);
-            }
-            const Complexes samples = dft.Inverse(bins);
-            Signal& signal = channels.emplace_back(kLength);
-            for (std::size_t i = 0; i < kLength; ++i) {
-                const double fade = std::sin(std::numbers::pi / 2 * std::min(1.0, static_cast<double>(i) / kFadeIn));
-                signal[i] = static_cast<float>(fade * fade * samples[i].real() * 130);
-            }
-        }
-        return channels;
-    }();
+    static const Channels programme = FadedBandNoise(2, std::size_t{1} << 17, 2000, 6000, kRate, 11, kRate / 10, 130);
     return programme;
 }
 

@@ -202,29 +202,9 @@ Signal BandNoise(std::size_t frames, double lowHz, double highHz, std::uint32_t 
 /// beyond the transition about 140 dB down.
 Signal Probe(double cutoffHz, bool highPass)
 {
-    constexpr std::size_t kLength = 511;
-    constexpr double kBeta = 14;
-    const auto bessel = [](double x) {
-        double sum = 1, term = 1;
-        for (int k = 1; k < 50; ++k) {
-            term *= (x / (2 * k)) * (x / (2 * k));
-            sum += term;
-        }
-        return sum;
-    };
-    const double cutoff = cutoffHz / 48000, middle = (kLength - 1) / 2.0;
-    Signal taps(kLength);
-    for (std::size_t n = 0; n < kLength; ++n) {
-        const double t = static_cast<double>(n) - middle, r = t / middle;
-        const double sinc = t == 0 ? 2 * cutoff : std::sin(2 * std::numbers::pi * cutoff * t) / (std::numbers::pi * t);
-        taps[n] = static_cast<float>(sinc * bessel(kBeta * std::sqrt(1 - r * r)) / bessel(kBeta));
-    }
-    if (highPass) {
-        for (float& tap : taps)
-            tap = -tap;
-        taps[kLength / 2] += 1;
-    }
-    return taps;
+    const std::vector<double> lowPass = KaiserLowPass(cutoffHz, 48000, 511, 14);
+    const std::vector<double> taps = highPass ? Complement(lowPass) : lowPass;
+    return {taps.begin(), taps.end()};
 }
 
 constexpr SBP::BiQuad::StaticSettings kOneParametricSection{.eBiQuadType = SBP::BiQuad::EBiQuadType::Parameters};

@@ -1,5 +1,7 @@
 #include "tests/support/signals.h"
 
+#include "tests/support/reference_dft.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -11,7 +13,65 @@ namespace {
 constexpr double kTwoPi = 2 * std::numbers::pi;
 constexpr double kHopelessDb = 300;
 
+/// The modified Bessel function I0, by its series.
+double BesselI0(double x)
+{
+    double sum = 1, term = 1;
+    for (int k = 1; term > 1e-20 * sum; ++k) {
+        term *= (x / (2 * k)) * (x / (2 * k));
+        sum += term;
+    }
+    return sum;
+}
+
 } // namespace
+
+std::vector<double> KaiserLowPass(double cutoffHz, double rate, std::size_t taps, double beta)
+{
+    const double centre = static_cast<double>(taps - 1) / 2;
+    const double omega = kTwoPi * cutoffHz / rate;
+    std::vector<double> kernel(taps);
+    for (std::size_t i = 0; i < taps; ++i) {
+        const double t = static_cast<double>(i) - centre;
+        const double window = BesselI0(beta * std::sqrt(1 - (t / centre) * (t / centre))) / BesselI0(beta);
+        kernel[i] = window * (t == 0 ? omega / std::numbers::pi : std::sin(omega * t) / (std::numbers::pi * t));
+    }
+    return kernel;
+}
+
+std::vector<double> Complement(std::vector<double> lowPass)
+{
+    for (double& tap : lowPass)
+        tap = -tap;
+    lowPass[lowPass.size() / 2] += 1;
+    return lowPass;
+}
+
+Channels FadedBandNoise(std::size_t channels, std::size_t frames, double lowHz, double highHz, double rate,
+                        std::uint32_t seed, std::size_t fadeInFrames, double scale)
+{
+    const CReferenceDft dft(frames);
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> phase(0, kTwoPi);
+    const auto first = static_cast<std::size_t>(static_cast<double>(frames) * lowHz / rate);
+    const auto last = static_cast<std::size_t>(static_cast<double>(frames) * highHz / rate);
+    Channels noise;
+    for (std::size_t channel = 0; channel < channels; ++channel) {
+        Complexes bins(frames);
+        for (std::size_t k = first; k <= last; ++k) {
+            bins[k] = std::polar(1.0, phase(random));
+            bins[frames - k] = std::conj(bins[k]);
+        }
+        const Complexes samples = dft.Inverse(bins);
+        Signal& signal = noise.emplace_back(frames);
+        for (std::size_t i = 0; i < frames; ++i) {
+            const double fade = std::sin(std::numbers::pi / 2 *
+                                         std::min(1.0, static_cast<double>(i) / static_cast<double>(fadeInFrames)));
+            signal[i] = static_cast<float>(fade * fade * samples[i].real() * scale);
+        }
+    }
+    return noise;
+}
 
 Signal Noise(std::size_t frames, std::uint32_t seed, float amplitude)
 {

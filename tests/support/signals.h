@@ -30,6 +30,17 @@ Signal Convolved(std::span<const float> signal, std::span<const float> taps);
 Signal Interleaved(const Channels& channels);
 Channels Deinterleaved(std::span<const float> frames, std::size_t channels);
 
+/// A low-pass windowed sinc of `taps` taps, an odd number, under a Kaiser window of `beta`: the higher that is, the
+/// deeper the stop band and the wider the transition.
+std::vector<double> KaiserLowPass(double cutoffHz, double rate, std::size_t taps, double beta);
+/// The high-pass that with `lowPass` sums to a delay of half its length.
+std::vector<double> Complement(std::vector<double> lowPass);
+
+/// Uncorrelated noise on each channel with nothing outside `lowHz` to `highHz`, every bin there at `scale` times its
+/// unit amplitude, faded in over `fadeInFrames` so that its start is nothing outside the band either.
+Channels FadedBandNoise(std::size_t channels, std::size_t frames, double lowHz, double highHz, double rate,
+                        std::uint32_t seed, std::size_t fadeInFrames, double scale);
+
 /// -300 for 0.
 double ToDb(double amplitude);
 double Peak(std::span<const float> signal);
