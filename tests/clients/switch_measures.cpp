@@ -259,30 +259,6 @@ std::size_t FramesOf(double seconds, std::uint32_t rate)
     return static_cast<std::size_t>(std::lround(seconds * rate));
 }
 
-Settings OfDevice(const Settings& settings)
-{
-    Settings ofDevice;
-    std::ranges::copy_if(settings, std::back_inserter(ofDevice),
-                         [](const Setting& setting) { return Describe(setting.id).source == SettingSource::Device; });
-    return ofDevice;
-}
-
-/// Takes out of the device's store what a case put there, as a stream does when it is locked.
-void ForgetDeviceValues(const StreamSpec& spec, const Settings& settings)
-{
-    const Settings ofDevice = OfDevice(settings);
-    if (ofDevice.empty())
-        return;
-    const bool isSpeakers = spec.device == kSpeakers;
-    const CRawKey store(isSpeakers ? "Devices\\Speakers\\" + kSpeakersText + "\\Store"
-                                   : "Devices\\Headphones\\" + kNullGuidText + "\\Store");
-    for (const Setting& setting : ofDevice) {
-        static_cast<void>(store.Key().DeleteValue(Describe(setting.id).name));
-        static_cast<void>(store.Key().DeleteValue(Describe(setting.id).name + std::u16string(u"Count")));
-    }
-    store.SetDword("kOvSet_Device3DDatabaseId", isSpeakers ? 1 : 0);
-}
-
 /// The programme's frames from `from` on, which repeats, faded in from the stream's start.
 Channels InputFor(const Channels& noise, std::size_t inputs, std::size_t from, std::size_t frames, std::uint32_t rate)
 {

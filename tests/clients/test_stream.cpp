@@ -56,24 +56,11 @@ CTestStream::CTestStream(const StreamSpec& spec, const Settings& settings) : m_s
     EXPECT_OK(CreateClient(spec.type, m_client));
     EXPECT_OK(m_client->Init());
 
-    Settings ofDevice;
-    std::ranges::copy_if(settings, std::back_inserter(ofDevice),
-                         [](const Setting& setting) { return Describe(setting.id).source == SettingSource::Device; });
     Write(settings);
-    WriteToDevice(ofDevice);
+    WriteToDevice(OfDevice(settings));
     Lock(spec);
     Drain();
-
-    if (!ofDevice.empty()) {
-        const bool isSpeakers = spec.device == kSpeakers;
-        const CRawKey store(isSpeakers ? "Devices\\Speakers\\" + kSpeakersText + "\\Store"
-                                       : "Devices\\Headphones\\" + kNullGuidText + "\\Store");
-        for (const Setting& setting : ofDevice) {
-            static_cast<void>(store.Key().DeleteValue(Describe(setting.id).name));
-            static_cast<void>(store.Key().DeleteValue(Describe(setting.id).name + std::u16string(u"Count")));
-        }
-        store.SetDword("kOvSet_Device3DDatabaseId", isSpeakers ? 1 : 0);
-    }
+    ForgetDeviceValues(spec, settings);
 }
 
 void CTestStream::Lock(const StreamSpec& spec)
@@ -170,6 +157,29 @@ std::vector<double> CTestStream::GainsDb(double hz, std::initializer_list<std::s
 std::span<const float> Tail(const Signal& signal, std::size_t frames)
 {
     return std::span(signal).last(frames);
+}
+
+Settings OfDevice(const Settings& settings)
+{
+    Settings ofDevice;
+    std::ranges::copy_if(settings, std::back_inserter(ofDevice),
+                         [](const Setting& setting) { return Describe(setting.id).source == SettingSource::Device; });
+    return ofDevice;
+}
+
+void ForgetDeviceValues(const StreamSpec& spec, const Settings& settings)
+{
+    const Settings ofDevice = OfDevice(settings);
+    if (ofDevice.empty())
+        return;
+    const bool isSpeakers = spec.device == kSpeakers;
+    const CRawKey store(isSpeakers ? "Devices\\Speakers\\" + kSpeakersText + "\\Store"
+                                   : "Devices\\Headphones\\" + kNullGuidText + "\\Store");
+    for (const Setting& setting : ofDevice) {
+        static_cast<void>(store.Key().DeleteValue(Describe(setting.id).name));
+        static_cast<void>(store.Key().DeleteValue(Describe(setting.id).name + std::u16string(u"Count")));
+    }
+    store.SetDword("kOvSet_Device3DDatabaseId", isSpeakers ? 1 : 0);
 }
 
 } // namespace Testing

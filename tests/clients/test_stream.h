@@ -89,6 +89,12 @@ private:
     std::unique_ptr<CXPEClient> m_client;
 };
 
+/// The device's share of `settings`.
+Settings OfDevice(const Settings& settings);
+
+/// Takes the device's share of `settings` out of its store again, as a stream does once it has locked.
+void ForgetDeviceValues(const StreamSpec& spec, const Settings& settings);
+
 /// A registered settings tree, and registered graphs.
 class CClientFixture : public CTreeFixture {
 protected:
