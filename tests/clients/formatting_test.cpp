@@ -4,8 +4,6 @@
 #include "tests/support/heap_probe.h"
 
 #include <algorithm>
-#include <chrono>
-#include <thread>
 
 namespace Testing {
 namespace {
@@ -59,18 +57,6 @@ void Play(CTestStream& stream, std::size_t calls, std::size_t periodMs = 10)
     const Signal input = Noise(frames * stream.Inputs(), 7, 0.01f);
     for (std::size_t call = 0; call < calls; ++call)
         EXPECT_OK(stream.Client().Process(output.data(), input.data(), frames));
-}
-
-/// The blocks that the heap holds when no other thread has one in hand: the stream's own thread reads the registry
-/// whenever it wakes, and may be caught holding what it read. The least of a few readings a moment apart.
-std::size_t QuietHeapBlocks()
-{
-    std::size_t least = LiveHeapBlocks();
-    for (int reading = 0; reading < 5; ++reading) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        least = std::min(least, LiveHeapBlocks());
-    }
-    return least;
 }
 
 /// Writes settings as the companion does, and plays until they are read and what they need has taken over.
@@ -327,7 +313,7 @@ TEST_F(Formatting, WhatAChangeReplacesOrAUnitOutOfUseNoLongerNeedsIsGivenBack)
         if (!each.switched.empty())
             ChangeWhilePlaying(stream, each.switched);
         Play(stream, 3 * kCallsPerRead);
-        const std::size_t atRest = QuietHeapBlocks();
+        const std::size_t atRest = OwnLiveHeapBlocks();
         for (const Settings* change : {&each.there, &each.back}) {
             if (each.onDevice)
                 stream.WriteToDevice(*change);
@@ -335,9 +321,9 @@ TEST_F(Formatting, WhatAChangeReplacesOrAUnitOutOfUseNoLongerNeedsIsGivenBack)
             Play(stream, 3 * kCallsPerRead);
         }
         if (each.mayHoldLess) {
-            EXPECT_LE(QuietHeapBlocks(), atRest);
+            EXPECT_LE(OwnLiveHeapBlocks(), atRest);
         } else {
-            EXPECT_EQ(QuietHeapBlocks(), atRest);
+            EXPECT_EQ(OwnLiveHeapBlocks(), atRest);
         }
     }
 }

@@ -19,6 +19,18 @@ std::atomic<std::size_t> g_liveBytes = 0;
 std::atomic<std::size_t> g_mostBytes = 0;
 std::atomic<bool> g_isScribbled = false;
 
+/// Each thread's blocks, by a number that it draws when it first allocates; threads past the last share it.
+constexpr std::uint32_t kCountedThreads = 256;
+std::atomic<std::size_t> g_threadBlocks[kCountedThreads];
+std::atomic<std::uint32_t> g_threads = 0;
+
+std::uint32_t ThisThread()
+{
+    thread_local const std::uint32_t number =
+        std::min(g_threads.fetch_add(1, std::memory_order_relaxed), kCountedThreads - 1);
+    return number;
+}
+
 /// The live bytes wrap around as unsigned figures do, so that a release may be counted as a negative addition.
 void OnBytes(std::size_t added, std::size_t released)
 {
@@ -72,6 +84,11 @@ std::size_t LiveHeapBlocks()
     return g_liveBlocks.load(std::memory_order_relaxed);
 }
 
+std::size_t OwnLiveHeapBlocks()
+{
+    return g_threadBlocks[ThisThread()].load(std::memory_order_relaxed);
+}
+
 std::size_t LiveHeapBytes()
 {
     return g_liveBytes.load(std::memory_order_relaxed);
@@ -108,10 +125,12 @@ namespace {
 
 constexpr std::align_val_t kDefaultAlignment{__STDCPP_DEFAULT_NEW_ALIGNMENT__};
 
-/// Just before each block: its size, and how far it lies from the start of what was allocated for it.
+/// Just before each block: its size, how far it lies from the start of what was allocated for it, and the thread
+/// that it was given to.
 struct BlockHeader {
     std::size_t size;
-    std::size_t offset;
+    std::uint32_t offset;
+    std::uint32_t thread;
 };
 
 BlockHeader& HeaderOf(void* block)
@@ -130,7 +149,9 @@ void* TryAllocate(std::size_t size, std::align_val_t alignment = kDefaultAlignme
     if (!start)
         return nullptr;
     void* block = static_cast<std::byte*>(start) + offset;
-    HeaderOf(block) = {size, offset};
+    const std::uint32_t thread = Testing::ThisThread();
+    HeaderOf(block) = {size, static_cast<std::uint32_t>(offset), thread};
+    Testing::g_threadBlocks[thread].fetch_add(1, std::memory_order_relaxed);
     Testing::OnBytes(size, 0);
     if (Testing::IsHeapScribbled())
         std::memset(block, 0xFF, size);
@@ -150,6 +171,7 @@ void Release(void* block)
         return;
     Testing::CHeapProbe::OnRelease();
     const BlockHeader header = HeaderOf(block);
+    Testing::g_threadBlocks[header.thread].fetch_sub(1, std::memory_order_relaxed);
     Testing::OnBytes(0, header.size);
     _mm_free(static_cast<std::byte*>(block) - header.offset);
 }

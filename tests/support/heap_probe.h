@@ -47,6 +47,9 @@ private:
 /// The blocks that operator new has given to any thread and that have not been deleted, and their bytes.
 std::size_t LiveHeapBlocks();
 std::size_t LiveHeapBytes();
+/// Of those, the blocks that were given to the calling thread: what other threads hold for a moment, such as a
+/// stream's registry watch re-armed at each write, is not among them.
+std::size_t OwnLiveHeapBlocks();
 
 /// The most bytes that the heap has held at any moment since it was made, from any thread.
 class CHeapHighWater {
