@@ -13,13 +13,7 @@ namespace {
 
 using namespace SignalPrimitives;
 
-// Its gain follows new settings by its own attack and release, and a lower ceiling holds at once: it fades them itself.
-constexpr ProcessorProperties kProperties{.appliesGain = true,
-                                          .input = kSig_Wave,
-                                          .output = kSig_Wave,
-                                          .canBypass = true,
-                                          .fadesBypass = true,
-                                          .fadesSettings = true};
+constexpr ProcessorProperties kProperties = kDynamicsProperties;
 
 /// The two filters of ITU-R BS.1770, from the parameters that give its taps at 48 kHz.
 std::array<BiQuadTaps, 2> KWeighting(double sampleRate)

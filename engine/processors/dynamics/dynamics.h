@@ -5,6 +5,15 @@
 
 namespace OrvaneXPE2::SBP {
 
+/// The kinds built on these dynamics. Their gain follows new settings by its own attack and release, and a lower
+/// ceiling holds at once: they fade settings themselves.
+inline constexpr ProcessorProperties kDynamicsProperties{.appliesGain = true,
+                                                         .input = kSig_Wave,
+                                                         .output = kSig_Wave,
+                                                         .canBypass = true,
+                                                         .fadesBypass = true,
+                                                         .fadesSettings = true};
+
 struct DynamicsSettings {
     CurveSettings curve;
     Compressor::NoiseGateSettings gate;

@@ -14,13 +14,7 @@ namespace {
 
 using namespace SignalPrimitives;
 
-// Its gain follows new settings by its own attack and release, and a lower ceiling holds at once: it fades them itself.
-constexpr ProcessorProperties kProperties{.appliesGain = true,
-                                          .input = kSig_Wave,
-                                          .output = kSig_Wave,
-                                          .canBypass = true,
-                                          .fadesBypass = true,
-                                          .fadesSettings = true};
+constexpr ProcessorProperties kProperties = kDynamicsProperties;
 
 /// The power series of (1 - e^-y) / (1 - e^-1), over y. As a gain on the frame it needs no division to restore the
 /// level.
