@@ -281,10 +281,17 @@ Result COrvaneXPE::ApplyLayout(bool restarts, bool allocates)
     m_chainOutputs = m_fifo.Current()->InputTable();
     ChannelTable views{};
     m_viewsTaken = 0;
+    m_holdFrames = 0;
     for (const std::size_t index : RunningStages())
         m_chainOutputs = Stage(index).Connect(m_chainOutputs, views, m_workArea, restarts);
     for (std::size_t index = 0; index < m_children.size(); ++index)
         Stage(index).MarkChained(HasBit(m_runningStages, index));
+    // A change of a playing stream waits until what it brings in has settled, and one that comes meanwhile waits with
+    // it, so that both are heard as one. A restart, or a new format, plays at once.
+    m_playedAtFormat = m_playedAtFormat && isSameFormat;
+    const std::size_t frames = m_layout->specs.nBlockFrames;
+    m_heldBlocks =
+        m_hasRun && m_playedAtFormat && !restarts ? std::max(m_heldBlocks, (m_holdFrames + frames - 1) / frames) : 0;
 
     m_clock.samplesAtRestart = m_clock.samples;
     m_clock.blocksAtRestart = m_clock.blocks;
@@ -410,6 +417,7 @@ void COrvaneXPE::Flush()
     }
     m_fifo.Current()->Clear();
     m_workArea.Clear();
+    m_heldBlocks = 0;
 }
 
 Result COrvaneXPE::ReserveRoom(std::size_t spent, std::size_t formatting)
@@ -498,6 +506,12 @@ void COrvaneXPE::TakeOver(bool allocates)
     }
 }
 
+void COrvaneXPE::KeepHoldingFor(std::size_t frames)
+{
+    const std::size_t block = m_layout->specs.nBlockFrames;
+    m_heldBlocks = std::max(m_heldBlocks, (frames + block - 1) / block);
+}
+
 void COrvaneXPE::AfterSettingsRead()
 {
     m_heldLog.Publish();
@@ -512,7 +526,7 @@ void COrvaneXPE::Process(const float* input, std::size_t frames, float* output)
     const CBusyGuard busy(*this);
     const SignalPrimitives::CFlushDenormals flushDenormals;
     const CAudioCall audioCall(m_spent, m_heldLog);
-    m_hasRun = true;
+    m_hasRun = m_playedAtFormat = true;
 
     // A full block waits until more frames come, so that it is run with the settings of that call.
     CBlockFifo& fifo = *m_fifo.Current();
@@ -532,6 +546,8 @@ void COrvaneXPE::ProcessBlock()
         Stage(index).ProcessBlock();
     m_clock.samples += m_layout->specs.nBlockFrames;
     ++m_clock.blocks;
+    if (m_heldBlocks > 0)
+        --m_heldBlocks;
     Ignore(m_stopwatch.Stop());
 }
 

@@ -110,6 +110,14 @@ public:
     void AddFormatting(CUnitFilter& filter, bool isNewChange = true);
     void RemoveFormatting(CUnitFilter& filter);
 
+    /// Whether the change last applied is not heard yet: the units that it brings in settle unheard on their input,
+    /// and those that it leaves play on, until all of them cross-fade in one block.
+    bool HoldsChange() const { return m_heldBlocks > 0; }
+    /// For a unit that the change in hand brings in: it rings for `frames` after it starts from rest.
+    void HoldChangeFor(std::size_t frames) { m_holdFrames = std::max(m_holdFrames, frames); }
+    /// For one that settles unheard, and has taken new settings in this block: they ring for `frames` from its start.
+    void KeepHoldingFor(std::size_t frames);
+
     /// Keeps what a change replaced until `blocks` blocks have run and settings are read.
     template <class T>
     void Spend(std::unique_ptr<T> memory, std::uint64_t blocks)
@@ -191,6 +199,9 @@ private:
     bool m_hasRun = false;        ///< since it was made or last flushed
     bool m_keepsMemoryOutOfUse = false;
     std::uint64_t m_runningStages = 0;
+    std::size_t m_holdFrames = 0;  ///< asked for by the units of the change in hand as they are connected
+    std::size_t m_heldBlocks = 0;  ///< before the change last applied is heard
+    bool m_playedAtFormat = false; ///< since its format was last set: until then no change has audio to spare
 
     std::vector<CUnitFilter*> m_formatting;
     bool m_takeoverRefused = false; ///< reported once; tried again after a read of settings

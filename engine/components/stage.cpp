@@ -194,7 +194,9 @@ void CXPEStage::ProcessBlock()
     const bool isHeld = m_passHeld > 0;
     if (isHeld)
         --m_passHeld;
-    m_passWeights = {m_passWeights[1], m_runningEnabled && !isHeld ? 0.0f : 1.0f};
+    // While a change is held back, the stage sounds as it did before it.
+    const float weight = Engine().HoldsChange() && !isHeld ? m_passWeights[1] : m_runningEnabled && !isHeld ? 0 : 1;
+    m_passWeights = {m_passWeights[1], weight};
     if (m_passWeights == std::array<float, 2>{} || m_running.width != kWaveWidth)
         return;
     const std::size_t frames = Engine().Layout().specs.nBlockFrames;
@@ -202,6 +204,11 @@ void CXPEStage::ProcessBlock()
     for (const std::size_t channel : CSetBits(m_running.outputs & m_running.inputs)) {
         const std::span<const float> input(m_inputs[channel], frames);
         const std::span<float> output(m_outputs[channel], frames);
+        if (m_passWeights == std::array<float, 2>{1, 1}) { // every sample as the chain has it without the stage
+            m_flags[channel].current = false;
+            SignalPrimitives::Copy(input, output);
+            continue;
+        }
         if (std::exchange(m_flags[channel].current, false))
             SignalPrimitives::Zero(output);
         SignalPrimitives::Subtract(input, output, difference);

@@ -121,7 +121,9 @@ CUnitFade::ESource CSectionUnit::HeardSettings(CUnitFade::ESource source, bool f
     case ESettingsChange::Written:
         // Only a unit that plays its settings steadily has something to fade from; any other takes them at once.
         if (source != Processed || !fades || !m_fade.IsSteadyNext(m_outputsSpectra) ||
-            m_fade.Incoming().source != Processed || m_presence == 0) {
+            m_fade.Incoming().source != Processed || HeardPresence() == 0) {
+            // One that settles unheard before it comes in has to settle again from them.
+            m_resettles = HeardPresence() == 0 && m_presence != 0;
             TakeSettingsAtOnce();
             return source;
         }
@@ -360,7 +362,10 @@ void CSectionUnit::Connect(const StageConnections& connections)
     UnitMemory& memory = *m_memory.Current();
     COrvaneXPE& engine = Engine();
 
-    const bool isEntering = m_start == EStart::FromSilence;
+    // One that comes in hears the stage before without what leaves it, as long as it settles unheard.
+    const float heard = HeardPresence();
+    const bool isEntering =
+        m_start == EStart::FromSilence || (m_start == EStart::Continues && m_presence != 0 && heard == 0);
     memory.inputs.clear();
     for (const std::size_t channel : CSetBits(memory.layout.inputs.mask)) {
         const float* view = isEntering ? connections.inputViews[channel] : nullptr;
@@ -387,6 +392,7 @@ void CSectionUnit::Connect(const StageConnections& connections)
         memory.fadeOutputs.emplace_back(fades.subspan(side * outputLength, outputLength), engine.m_fadeFlag);
     m_outputsSpectra = m_section.OutputTypeFor(m_section.InputType()) == kSig_FreqReal;
     m_presence = IsSwitchedOn() ? 1 : 0;
+    m_presenceBefore = m_start == EStart::FromSilence ? 0 : m_start == EStart::Steady ? m_presence : heard;
 
     const bool hasNewFilter = Filter() && Filter()->Streaming() != m_bindings.filter;
     m_bindings = {.layout = memory.layout,
@@ -405,6 +411,20 @@ void CSectionUnit::Connect(const StageConnections& connections)
     // One that plays on keeps its state: a change elsewhere is not heard in it.
     if (std::exchange(m_startsAfresh, false) || hasNewFilter)
         Reset();
+
+    // One that comes in starts from rest: the change waits until what that rings has died away.
+    const bool comesIn =
+        m_start == EStart::FromSilence || (m_start == EStart::Steady && m_section.Stage().IsEntering());
+    if (comesIn && !m_bindings.outputs.empty()) {
+        const auto limit = static_cast<std::size_t>(kSettleLimitSec * m_bindings.layout.specs.uAudioFrequency);
+        const std::size_t frames = Processor().GetSettleFrames(SBPKernelContext(m_bindings), limit);
+        engine.HoldChangeFor(frames == 0 ? 0 : frames + Latency());
+    }
+}
+
+float CSectionUnit::HeardPresence() const
+{
+    return Engine().HoldsChange() ? m_presenceBefore : m_presence;
 }
 
 void CSectionUnit::Reset()
@@ -450,7 +470,8 @@ void CSectionUnit::ProcessBlock()
         TakeSettingsAtOnce();
     const CUnitFade::ESource source = HeardSettings(m_bypassed && gain == 1 ? Bypassed : Processed, fades);
     const CUnitFade::ESource faded = Processor().Properties().fadesBypass && source == Bypassed ? Processed : source;
-    const float weight = m_presence * (m_outputsSpectra ? gain : 1);
+    const float presence = HeardPresence();
+    const float weight = presence * (m_outputsSpectra ? gain : 1);
     // A bypassed filter has nothing to fade from; one that returns from a bypass is heard as the bypass meanwhile.
     const bool takesOver = TakesOver() && source == Processed;
     const bool returns = ReturnsFromBypass(faded, start, context);
@@ -462,12 +483,18 @@ void CSectionUnit::ProcessBlock()
     else
         m_fade.Advance(returns ? heard : faded, weight, takesOver && !returns);
 
-    if (m_bindings.outputs.empty() || (m_presence != 0 && (!fades || m_fade.IsSteady(m_outputsSpectra)))) {
+    if (m_bindings.outputs.empty() || (presence != 0 && (!fades || m_fade.IsSteady(m_outputsSpectra)))) {
         // The unheard side first: what is heard may be written over the input.
         if (source == PreviousSettings || returns)
             RunUnheard(m_memory.Current()->fadeOutputs);
-        Run(heard, m_bindings);
+        if (IsLeaving())
+            RunLeaving(heard);
+        else
+            Run(heard, m_bindings);
     } else if (!fades || m_fade.IsOver(m_outputsSpectra)) {
+        // One that is switched on, but not heard yet, settles on its input meanwhile.
+        if (presence == 0 && m_presence != 0)
+            RunUnheard(m_memory.Current()->fadeOutputs);
         for (const COutputPort& output : m_bindings.outputs)
             output.WriteSilence();
     } else {
@@ -475,6 +502,7 @@ void CSectionUnit::ProcessBlock()
     }
     FollowSettingsChange();
     FollowReturn(returns);
+    FollowEntry();
 
     // The filter that played before is of no more use once it has faded out.
     if (m_hadOutgoingFilter && !m_fade.HasOutgoing(m_outputsSpectra)) {
@@ -515,6 +543,14 @@ void CSectionUnit::FollowReturn(bool returns)
     *m_returnFrames -= std::min(*m_returnFrames, frames);
 }
 
+void CSectionUnit::FollowEntry()
+{
+    if (!std::exchange(m_resettles, false))
+        return;
+    const auto limit = static_cast<std::size_t>(kSettleLimitSec * m_bindings.layout.specs.uAudioFrequency);
+    Engine().KeepHoldingFor(Processor().GetSettleFrames(SBPKernelContext(m_bindings), limit));
+}
+
 bool CSectionUnit::TakesOver()
 {
     // A kind of partitioned filters gives the outgoing filter's output; a kind of bases cross-fades its own filters,
@@ -542,6 +578,31 @@ void CSectionUnit::Run(CUnitFade::ESource source, const SBPKernelBindings& bindi
         Processor().ProcessBypassed(SBPKernelContext(bindings));
     } else {
         Processor().Process(SBPKernelContext(bindings));
+    }
+}
+
+void CSectionUnit::RunLeaving(CUnitFade::ESource source)
+{
+    // The heard output is written as it would be without a view; the view takes the difference that it made.
+    UnitMemory& memory = *m_memory.Current();
+    const std::size_t ports = memory.outputs.size();
+    const std::size_t length = m_bindings.layout.outputs.width * m_bindings.layout.BlockFrames();
+    const std::span<float> fades = Engine().m_fadeBuffer.Data();
+    const auto before = [&](std::size_t port) { return fades.subspan((ports + port) * length, length); };
+    for (std::size_t port = 0; port < ports; ++port) {
+        if (!memory.outputViews[port])
+            continue;
+        if (memory.outputs[port].Overwrites())
+            SignalPrimitives::Zero(before(port));
+        else
+            SignalPrimitives::Copy(memory.outputs[port].Samples(), before(port));
+    }
+    Run(source, m_bindings);
+    for (std::size_t port = 0; port < ports; ++port) {
+        if (float* const view = memory.outputViews[port]) {
+            SignalPrimitives::Subtract(memory.outputs[port].Samples(), before(port), before(port));
+            Add(before(port), {view, length}, {view, length});
+        }
     }
 }
 

@@ -129,7 +129,13 @@ private:
     bool ReturnsFromBypass(CUnitFade::ESource faded, EStart start, const SBPKernelContext& context);
     /// After a block of such a return: how long it still settles.
     void FollowReturn(bool returns);
+    /// What the unit is heard at in the next block: a change that brings units in is heard once they have settled.
+    float HeardPresence() const;
+    /// After a block in which a unit that settles unheard took new settings: the change waits for them too.
+    void FollowEntry();
     void Run(CUnitFade::ESource source, const SBPKernelBindings& bindings);
+    /// Runs a unit that plays on, switched off, while a change is held back, and takes what it adds out of its views.
+    void RunLeaving(CUnitFade::ESource source);
     /// Runs the new settings while the old ones are heard, into `outputs`, which nothing hears.
     void RunUnheard(std::span<const COutputPort> outputs);
     void RunFading(CUnitFade::ESource source);
@@ -164,6 +170,8 @@ private:
     bool m_hadOutgoingFilter = false;          ///< in the last block
     std::optional<std::size_t> m_returnFrames; ///< that a return from a bypass still runs unheard; the most until known
     float m_presence = 1;                      ///< 0 while the unit fades out, switched off
+    float m_presenceBefore = 1;                ///< what it is heard at while the engine holds the last change back
+    bool m_resettles = false;                  ///< took new settings while it settles unheard
     bool m_outputsSpectra = false;             ///< real ones, which fade in their frames' time line
     std::vector<float> m_recentGains;          ///< asked for in the last blocks, the latest first
     bool m_bypassed = false;

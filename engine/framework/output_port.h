@@ -44,6 +44,10 @@ public:
     /// Writes or adds `tail` plus the first half of `frame`; the second half becomes the tail.
     void OverlapAdd(std::span<const float> frame, std::span<float> tail) const;
 
+    /// Whether the next write overwrites what the buffer holds, which is then no audio of this block.
+    bool Overwrites() const { return m_flag->current; }
+    std::span<const float> Samples() const { return m_samples; }
+
     /// Where to compute a block that is then given to `Write`: the buffer itself while it may be overwritten, which
     /// saves the copy, else the start of `scratch`. Muted outputs share one buffer, so never read it back.
     std::span<float> Target(std::span<float> scratch) const

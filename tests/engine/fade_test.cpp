@@ -285,6 +285,135 @@ TEST(Fades, AChangeOfParametersIsHeardNeitherAsAClickNorAsAThump)
     }
 }
 
+/// A narrow boost at 40 Hz, which rings for some hundreds of ms when it starts from rest.
+SBP::BiQuad::UserSettings NarrowBoost()
+{
+    return {.aParameters = {{.type = SignalPrimitives::BiQuadType::Peaking, .frequency = 40, .shape = 4, .gain = 12}}};
+}
+
+/// Bass under the output's level: a filter started from rest gives some -48 here, one that has settled far less.
+constexpr double kSettledThumpDb = -60;
+
+struct EntryCase {
+    const char* name;
+    CDeclaratorBuilder graph;
+    std::function<Result(const CTestEngine&)> setUp;
+    std::function<Result(const CTestEngine&)> change;
+    std::function<Result(const CTestEngine&)> meanwhile = nullptr; ///< a settings read after the change
+};
+
+/// Late in the boost's settling, which takes some 42 blocks: the new settings ring on well beyond it.
+constexpr std::size_t kMeanwhileBlocks = 36;
+
+std::vector<EntryCase> EntryCases()
+{
+    // The boost beside a plain copy, as its alternative or added to it; or in a stage of its own.
+    const auto sections = [] {
+        CDeclaratorBuilder graph(u"graph");
+        graph.Stage(u"unit").Section(u"pass", PassThrough).Unit(u"unit");
+        graph.Section(u"boost", BiQuad).Unit(u"unit", ANY_INPUT, COPY_INPUT, &kOneParametricSection);
+        return graph;
+    };
+    const auto stage = [] {
+        CDeclaratorBuilder graph = OneUnit(PassThrough);
+        return AddUnit(graph, u"boost", BiQuad, &kOneParametricSection);
+    };
+    const auto section = [](const CTestEngine& engine, const char16_t* name) -> CStageSection& {
+        return engine.Find<CStageSection>(std::u16string(u"unit/") + name);
+    };
+    const auto boost = [](const CTestEngine& engine, const char16_t* path) {
+        return engine.Find<CStageSection>(path).GetUnit().WriteUserSettings(NarrowBoost());
+    };
+    const auto replace = [=](const CTestEngine& engine) {
+        return engine->Reconfigure([&] {
+            RETURN_IF_FAILED(section(engine, u"pass").SetEnabled(false));
+            return section(engine, u"boost").SetEnabled(true);
+        });
+    };
+    const auto retune = [](const CTestEngine& engine) {
+        SBP::BiQuad::UserSettings settings = NarrowBoost();
+        settings.aParameters[0].frequency = 60;
+        return engine.Find<CStageSection>(u"unit/boost").GetUnit().WriteUserSettings(settings);
+    };
+    return {
+        {"a section in place of another", sections(),
+         [=](const CTestEngine& engine) {
+             RETURN_IF_FAILED(boost(engine, u"unit/boost"));
+             return section(engine, u"boost").SetEnabled(false);
+         },
+         replace},
+        // Its new settings ring from where it had got to: it settles from them too before it is heard.
+        {"a section retuned as it settles", sections(),
+         [=](const CTestEngine& engine) {
+             RETURN_IF_FAILED(boost(engine, u"unit/boost"));
+             return section(engine, u"boost").SetEnabled(false);
+         },
+         replace, retune},
+        {"a section beside another", sections(),
+         [=](const CTestEngine& engine) {
+             RETURN_IF_FAILED(boost(engine, u"unit/boost"));
+             return section(engine, u"boost").SetEnabled(false);
+         },
+         [=](const CTestEngine& engine) { return section(engine, u"boost").SetEnabled(true); }},
+        {"a stage", stage(),
+         [=](const CTestEngine& engine) {
+             RETURN_IF_FAILED(boost(engine, u"boost/boost"));
+             return engine.Find<CXPEStage>(u"boost").SetEnabled(false);
+         },
+         [](const CTestEngine& engine) { return engine.Find<CXPEStage>(u"boost").SetEnabled(true); }},
+    };
+}
+
+TEST(Fades, AFilterSwitchedOnSettlesUnheardAndFadesInAsTheStreamOpenedWithItPlays)
+{
+    constexpr std::size_t kSwitchBlock = 40, kFrames = 188 * 512;
+    constexpr StreamFormat kFormat{.inputs = 0x1, .outputs = 0x1};
+    const std::size_t block = kFormat.blockFrames, from = kSwitchBlock * block;
+    const Signal input = FadedBandNoise(1, kFrames, 2000, 6000, 48000, 5, 48000 / 10, 130)[0];
+    const Signal probe = Probe(150, false);
+    for (const EntryCase& test : EntryCases()) {
+        SCOPED_TRACE(test.name);
+        const CTestEngine switched(test.graph, kFormat), without(test.graph, kFormat), with(test.graph, kFormat);
+        for (const CTestEngine* engine : {&switched, &without, &with})
+            ASSERT_OK(test.setUp(*engine));
+        ASSERT_OK(test.change(with));
+        if (test.meanwhile) {
+            ASSERT_OK(test.meanwhile(with));
+        }
+        const Signal output = switched.RunInPieces({input}, block, [&](std::size_t piece) {
+            if (piece == kSwitchBlock) {
+                ASSERT_OK(test.change(switched));
+            }
+            if (test.meanwhile && piece == kSwitchBlock + kMeanwhileBlocks) {
+                ASSERT_OK(test.meanwhile(switched));
+            }
+        })[0];
+        const Signal old = without.Run({input})[0], fresh = with.Run({input})[0];
+
+        // Until it fades in, the output is every sample of the layout without it.
+        const auto differs = std::ranges::mismatch(output, old).in1;
+        ASSERT_NE(differs, output.end());
+        const std::size_t fade = static_cast<std::size_t>(differs - output.begin()) / block * block;
+        EXPECT_GE(fade, from);
+        EXPECT_LE(fade, from + (test.meanwhile ? kMeanwhileBlocks * block : 0) + 48000 / 2 + 2 * block);
+        // It fades in across a block, from what it would have played had it been on all along, and plays that on.
+        double worst = 0;
+        for (std::size_t i = fade; i < fade + block; ++i) {
+            const double t = static_cast<double>(i - fade + 1) / block;
+            const double expected = old[i] + t * t * (3 - 2 * t) * (fresh[i] - old[i]);
+            worst = std::max(worst, std::abs(output[i] - expected));
+        }
+        const double levelDb = RmsDb(fresh);
+        EXPECT_LT(ToDb(worst) - levelDb, -60);
+        EXPECT_LT(ErrorDb(std::span(output).subspan(fade + block), std::span(fresh).subspan(fade + block)), -60);
+        const double thumpDb = ChangeDb(output, probe, from);
+        RecordProperty(test.name, std::to_string(thumpDb));
+        const double unswitchedDb = std::max(ChangeDb(fresh, probe, from), ChangeDb(old, probe, from));
+        EXPECT_TRUE(thumpDb < kSettledThumpDb || thumpDb < unswitchedDb + 20)
+            << thumpDb << " dB, unswitched " << unswitchedDb << " dB";
+    }
+}
+
 TEST(Fades, ChangesThatComeABlockApartAreHeardWithoutAClickAndEndWithTheLast)
 {
     // A slider that is dragged: a change in every block, or in every other, whatever is on its way. A spectrum fades
