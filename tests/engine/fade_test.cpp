@@ -300,6 +300,7 @@ struct EntryCase {
     std::function<Result(const CTestEngine&)> setUp;
     std::function<Result(const CTestEngine&)> change;
     std::function<Result(const CTestEngine&)> meanwhile = nullptr; ///< a settings read after the change
+    bool isOneFade = true; ///< else a stage that leaves fades out in the same block as the unit fades in after it
 };
 
 /// Late in the boost's settling, which takes some 42 blocks: the new settings ring on well beyond it.
@@ -355,6 +356,21 @@ std::vector<EntryCase> EntryCases()
              return section(engine, u"boost").SetEnabled(false);
          },
          [=](const CTestEngine& engine) { return section(engine, u"boost").SetEnabled(true); }},
+        // What leaves plays on as long, a stage too.
+        {"a section in place of another, and a stage out",
+         sections().Stage(u"gain").Section(u"gain", PassThrough).Unit(u"gain"),
+         [=](const CTestEngine& engine) {
+             RETURN_IF_FAILED(boost(engine, u"unit/boost"));
+             RETURN_IF_FAILED(engine.Find<CStageSection>(u"gain/gain").GetUnit().SetGain(0.5f));
+             return section(engine, u"boost").SetEnabled(false);
+         },
+         [=](const CTestEngine& engine) {
+             return engine->Reconfigure([&] {
+                 RETURN_IF_FAILED(replace(engine));
+                 return engine.Find<CXPEStage>(u"gain").SetEnabled(false);
+             });
+         },
+         nullptr, false},
         {"a stage", stage(),
          [=](const CTestEngine& engine) {
              RETURN_IF_FAILED(boost(engine, u"boost/boost"));
@@ -397,14 +413,15 @@ TEST(Fades, AFilterSwitchedOnSettlesUnheardAndFadesInAsTheStreamOpenedWithItPlay
         EXPECT_GE(fade, from);
         EXPECT_LE(fade, from + (test.meanwhile ? kMeanwhileBlocks * block : 0) + 48000 / 2 + 2 * block);
         // It fades in across a block, from what it would have played had it been on all along, and plays that on.
-        double worst = 0;
-        for (std::size_t i = fade; i < fade + block; ++i) {
-            const double t = static_cast<double>(i - fade + 1) / block;
-            const double expected = old[i] + t * t * (3 - 2 * t) * (fresh[i] - old[i]);
-            worst = std::max(worst, std::abs(output[i] - expected));
+        if (test.isOneFade) {
+            double worst = 0;
+            for (std::size_t i = fade; i < fade + block; ++i) {
+                const double t = static_cast<double>(i - fade + 1) / block;
+                const double expected = old[i] + t * t * (3 - 2 * t) * (fresh[i] - old[i]);
+                worst = std::max(worst, std::abs(output[i] - expected));
+            }
+            EXPECT_LT(ToDb(worst) - RmsDb(fresh), -60);
         }
-        const double levelDb = RmsDb(fresh);
-        EXPECT_LT(ToDb(worst) - levelDb, -60);
         EXPECT_LT(ErrorDb(std::span(output).subspan(fade + block), std::span(fresh).subspan(fade + block)), -60);
         const double thumpDb = ChangeDb(output, probe, from);
         RecordProperty(test.name, std::to_string(thumpDb));
