@@ -102,8 +102,8 @@ FormatJob CFilterDataSet::Job() const
     return {*m_source, m_descriptor.frequency, Engine().Layout().specs};
 }
 
-/// A response on its way to take over: the taps that are still to be unpacked, a block's worth at a time, then the
-/// steps that are still to be taken. Taps at the stream's rate are transformed as they are unpacked, a partition
+/// The formatting of a response on its way: the taps that are still to be unpacked, a block's worth at a time, then
+/// the steps that are still to be taken. Taps at the stream's rate are transformed as they are unpacked, a partition
 /// from each piece, so that they need no room of their own. Its work is shared out evenly over a stretch of audio,
 /// whatever the periods.
 class CUnitFilter::CFormatting {
@@ -115,31 +115,28 @@ public:
     static constexpr std::size_t kPieceWork = 3;
     static constexpr std::size_t kTransformWork = 2;
 
-    /// Takes all the memory that the formatting will need, but touches none of the spectra.
-    static Result Create(const FormatJob& job, const AFilterFormatter& formatter, std::unique_ptr<CFormatting>& created)
+    /// Takes all the memory that formatting `filter`, which is prepared and sized, will need. It allocates, and may
+    /// throw `std::bad_alloc`.
+    static Result Create(FormattedFilter& filter, const AFilterFormatter& formatter,
+                         std::unique_ptr<CFormatting>& created)
     {
-        return CMemBuffer<CFormatting>::Allocate([&] {
-            auto filter = std::make_unique<FormattedFilter>(FormattedFilter{job});
-            RETURN_IF_FAILED(formatter.Prepare(*filter));
-            filter->spectra.resize(filter->Length());
-            auto formatting = std::unique_ptr<CFormatting>(new CFormatting(std::move(filter), formatter));
-            formatting->m_partitioner = std::make_unique<CPartitioner>(job.sourceRate, job.specs);
-            if (job.source.packed) {
-                RETURN_IF_FAILED(job.source.packed->Open(formatting->m_reader));
-                formatting->m_streams =
-                    job.sourceRate == job.specs.uAudioFrequency && formatter.ProducedKind() == EFilterData::Partitions;
-                formatting->m_packedCount = job.source.packed->Count();
-                formatting->m_unpacked.resize(formatting->m_streams ? formatting->PieceLength()
-                                                                    : formatting->m_packedCount);
-            }
-            formatting->Begin();
-            created = std::move(formatting);
-            return Result::Ok;
-        });
+        const FormatJob& job = filter.job;
+        auto formatting = std::unique_ptr<CFormatting>(new CFormatting(filter, formatter));
+        formatting->m_partitioner = std::make_unique<CPartitioner>(job.sourceRate, job.specs);
+        if (job.source.packed) {
+            RETURN_IF_FAILED(job.source.packed->Open(formatting->m_reader));
+            formatting->m_streams =
+                job.sourceRate == job.specs.uAudioFrequency && formatter.ProducedKind() == EFilterData::Partitions;
+            formatting->m_packedCount = job.source.packed->Count();
+            formatting->m_unpacked.resize(formatting->m_streams ? formatting->PieceLength()
+                                                                : formatting->m_packedCount);
+        }
+        formatting->Begin();
+        created = std::move(formatting);
+        return Result::Ok;
     }
 
     EState State() const { return m_state; }
-    const FormattedFilter& Filter() const { return *m_filter; }
     Result Failure() const { return m_failure; }
 
     /// Takes the work that is due after `frames` more of audio.
@@ -153,7 +150,7 @@ public:
             return;
         }
         const std::size_t budget =
-            std::max<std::size_t>(1, static_cast<std::size_t>(kPreparationSec * m_filter->job.specs.uAudioFrequency));
+            std::max<std::size_t>(1, static_cast<std::size_t>(kPreparationSec * m_filter.job.specs.uAudioFrequency));
         const std::size_t left = budget - m_firstFrames;
         const std::size_t due = m_frames >= budget ? m_work : (m_work * (m_frames - m_firstFrames) + left - 1) / left;
         if (due > m_done)
@@ -162,15 +159,9 @@ public:
 
     void Finish() { m_done += DoWork(SIZE_MAX); }
 
-    std::unique_ptr<FormattedFilter> TakeFilter() { return std::move(m_filter); }
-
-    /// The unit's memory for the response, and what that is to inherit from.
-    std::unique_ptr<UnitMemory> memory;
-    const UnitMemory* memoryOf = nullptr;
-
 private:
-    CFormatting(std::unique_ptr<FormattedFilter> filter, const AFilterFormatter& formatter)
-        : m_filter(std::move(filter)), m_formatter(formatter), m_steps(formatter.CountSteps(*m_filter))
+    CFormatting(FormattedFilter& filter, const AFilterFormatter& formatter)
+        : m_filter(filter), m_formatter(formatter), m_steps(formatter.CountSteps(filter))
     {}
 
     void Begin()
@@ -184,11 +175,11 @@ private:
     }
 
     EState AfterUnpacking() const { return m_steps > 0 ? EState::Transforming : EState::Ready; }
-    std::size_t PieceLength() const { return m_filter->job.specs.nBlockFrames; }
+    std::size_t PieceLength() const { return m_filter.job.specs.nBlockFrames; }
 
     std::span<const float> Taps() const
     {
-        const auto& taps = m_filter->job.source.taps;
+        const auto& taps = m_filter.job.source.taps;
         return taps ? std::span<const float>(*taps) : std::span<const float>(m_unpacked);
     }
 
@@ -215,7 +206,7 @@ private:
                 if (!Unpack(piece))
                     return done;
                 partitioner.Transform(piece, 0,
-                                      std::span(m_filter->spectra).subspan(m_step++ * m_filter->partitionLength));
+                                      std::span(m_filter.spectra).subspan(m_step++ * m_filter.partitionLength));
                 done += kPieceWork + kTransformWork;
                 if (m_unpackedCount == m_packedCount)
                     m_state = m_step == m_steps ? EState::Ready : EState::Transforming;
@@ -230,7 +221,7 @@ private:
                     m_state = AfterUnpacking();
                 break;
             case EState::Transforming:
-                m_formatter.FormatStep(*m_filter, Taps(), partitioner, m_step++);
+                m_formatter.FormatStep(m_filter, Taps(), partitioner, m_step++);
                 done += kTransformWork;
                 if (m_step == m_steps)
                     m_state = EState::Ready;
@@ -243,7 +234,7 @@ private:
         return done;
     }
 
-    std::unique_ptr<FormattedFilter> m_filter;
+    FormattedFilter& m_filter;
     const AFilterFormatter& m_formatter;
     std::unique_ptr<CPartitioner> m_partitioner;
     EState m_state = EState::Ready;
@@ -261,6 +252,87 @@ private:
     std::size_t m_done = 0;
     std::size_t m_frames = 0;      ///< of audio since the change was read
     std::size_t m_firstFrames = 0; ///< of the call that read it
+};
+
+/// One response through its life. A change sets it going in place of what was on its way, and it is formatted beside
+/// what plays, with the unit's memory laid out for it; it takes over as a change lands, plays, and fades out once
+/// another has taken over; then it goes to the engine's spent memory, as does all that it holds along the way. Only
+/// `CUnitFilter::Move` hands it from one holder to the next, or lets it go.
+class CUnitFilter::CResponse {
+public:
+    using EState = CFormatting::EState;
+
+    /// How it stands to the change in hand.
+    enum class EChange : std::uint8_t {
+        None,
+        Started,   ///< set going by it, in place of `predecessor`, which it withdrew
+        Withdrawn, ///< on its way before it, and of no use to it unless it is refused
+    };
+
+    /// How it takes over if the change in hand is applied.
+    enum class ETakeover : std::uint8_t {
+        None,
+        AtOnce,     ///< in a call that may take its time, from nothing that is still heard
+        InPlace,    ///< between two blocks, with nothing heard to fade from
+        CrossFaded, ///< between two blocks, from what plays, which fades out meanwhile
+    };
+
+    /// Takes all the memory that its formatting will need, but touches none of the spectra.
+    static Result Create(const FormatJob& job, const AFilterFormatter& formatter, std::unique_ptr<CResponse>& created)
+    {
+        return CMemBuffer<CResponse>::Allocate([&] {
+            auto response = std::unique_ptr<CResponse>(new CResponse(job));
+            RETURN_IF_FAILED(formatter.Prepare(*response->m_filter));
+            response->m_filter->spectra.resize(response->m_filter->Length());
+            RETURN_IF_FAILED(CFormatting::Create(*response->m_filter, formatter, response->m_formatting));
+            created = std::move(response);
+            return Result::Ok;
+        });
+    }
+
+    const FormattedFilter& Filter() const { return *m_filter; }
+
+    /// Only while it is on its way.
+    CFormatting& Formatting() const { return *m_formatting; }
+    EState State() const { return m_formatting->State(); }
+
+    /// Whether its unit's memory was laid out for `layout`, to inherit from `previous`.
+    bool HasMemoryFor(const SBPLayout& layout, const UnitMemory* previous) const
+    {
+        return memory && memory->layout == layout && memoryOf == previous;
+    }
+
+    /// Takes over from `played`, which goes on as its predecessor while it fades out, or else goes after `block` has
+    /// run, with what it held: its own predecessor once the block after.
+    void TakeOver(std::unique_ptr<CResponse> played, ETakeover how, COrvaneXPE& engine, std::uint64_t block)
+    {
+        engine.Spend(std::move(m_formatting), block);
+        engine.Spend(std::move(memory), block);
+        if (!played)
+            return;
+        engine.Spend(std::move(played->predecessor), how == ETakeover::AtOnce ? block : block + 1);
+        // Only one that is heard, at the same format, can be faded from.
+        if (how == ETakeover::CrossFaded && played->m_filter->job.specs == m_filter->job.specs)
+            predecessor = std::move(played);
+        else
+            engine.Spend(std::move(played), block);
+    }
+
+    /// The unit's memory for the response, and what that is to inherit from.
+    std::unique_ptr<UnitMemory> memory;
+    const UnitMemory* memoryOf = nullptr;
+    /// The response that it replaced: while it is on its way, what was on its way before, for a refusal; once it
+    /// plays, what played before, while that fades out.
+    std::unique_ptr<CResponse> predecessor;
+    EChange change = EChange::None;
+    ETakeover takeover = ETakeover::None;
+    bool announces = false; ///< ready, and to take over the next time that steps are taken
+
+private:
+    explicit CResponse(const FormatJob& job) : m_filter(std::make_unique<FormattedFilter>(FormattedFilter{job})) {}
+
+    std::unique_ptr<FormattedFilter> m_filter;
+    std::unique_ptr<CFormatting> m_formatting; ///< until it takes over: letting it go uses the heap
 };
 
 CUnitFilter::CUnitFilter(AXPEComponent& unit, const CUnitFilterDesc& descriptor)
@@ -281,6 +353,21 @@ Result CUnitFilter::Init()
     return Engine().ReserveRoom(6, 1);
 }
 
+const FormattedFilter* CUnitFilter::Streaming() const
+{
+    return m_playing ? &m_playing->Filter() : nullptr;
+}
+
+const FormattedFilter* CUnitFilter::Outgoing() const
+{
+    return m_playing && m_playing->predecessor ? &m_playing->predecessor->Filter() : nullptr;
+}
+
+CUnitFilter::CResponse* CUnitFilter::OnItsWay() const
+{
+    return m_next && m_next->change != CResponse::EChange::Withdrawn ? m_next.get() : nullptr;
+}
+
 std::optional<std::size_t> CUnitFilter::Choose(std::uint32_t id) const
 {
     const std::uint32_t rate = Engine().Layout().specs.uAudioFrequency;
@@ -296,13 +383,14 @@ std::optional<std::size_t> CUnitFilter::Choose(std::uint32_t id) const
 Result CUnitFilter::InitAllocStreaming(std::uint32_t id, EFilterUse use, bool inSteps, FilterLayout& layout)
 {
     layout = {};
-    m_takeover = ETakeover::None;
+    if (m_next)
+        m_next->takeover = CResponse::ETakeover::None;
     const bool isOutOfUse = use == EFilterUse::Idle || use == EFilterUse::Leaving;
     const std::optional<std::size_t> chosen = Choose(id);
     if (!chosen) {
         // Nothing to make ready for a unit out of use: should it return, it will say so.
         if (isOutOfUse) {
-            CancelFormatting();
+            Move(EMove::Withdraw);
             return Result::Ok;
         }
         return ReportError("OrvaneXPE2::CUnitFilter::InitAllocStreaming", Result::NotFound,
@@ -312,22 +400,22 @@ Result CUnitFilter::InitAllocStreaming(std::uint32_t id, EFilterUse use, bool in
 
     const CFilterDataSet& dataSet = DataSet(*chosen);
     const FormatJob job = dataSet.Job();
-    if (m_current && m_current->job == job) {
-        CancelFormatting();
-        layout.blocks = m_current->blocks;
+    if (m_playing && m_playing->Filter().job == job) {
+        Move(EMove::Withdraw);
+        layout.blocks = m_playing->Filter().blocks;
         return Result::Ok;
     }
 
     // What it kept from before the stream was set up at another format has nothing to play beside: while audio runs,
     // it returns as one that never had any.
     const AFilterFormatter& formatter = *dataSet.Descriptor().formatter;
-    const bool isStale = m_current && m_current->job.specs != job.specs;
-    const bool hasResponse = m_current || m_next;
+    const bool isStale = m_playing && m_playing->Filter().job.specs != job.specs;
+    const bool hasResponse = m_playing || OnItsWay();
     if (isOutOfUse && (!inSteps || !hasResponse || isStale || !m_hasPlayed)) {
         // A unit out of use makes ready only a response that replaces one it has or has on its way, once it has
         // played, and only while audio runs. It has none after a refused change that had replaced it: that may be
         // tried again in an audio call, which must not make one.
-        CancelFormatting();
+        Move(EMove::Withdraw);
         return Result::Ok;
     }
     if (!inSteps)
@@ -337,13 +425,14 @@ Result CUnitFilter::InitAllocStreaming(std::uint32_t id, EFilterUse use, bool in
 
 Result CUnitFilter::PlanAtOnce(const FormatJob& job, const AFilterFormatter& formatter, FilterLayout& layout)
 {
-    if (!m_next || m_next->Filter().job != job || m_next->State() == CFormatting::EState::Failed)
+    const CResponse* next = OnItsWay();
+    if (!next || next->Filter().job != job || next->State() == CResponse::EState::Failed)
         RETURN_IF_FAILED(StartFormatting(job, formatter));
     Engine().RemoveFormatting(*this);
-    m_next->Finish();
-    if (m_next->State() == CFormatting::EState::Failed)
-        return m_next->Failure(); // reported when it failed
-    m_takeover = ETakeover::AtOnce;
+    m_next->Formatting().Finish();
+    if (m_next->State() == CResponse::EState::Failed)
+        return m_next->Formatting().Failure(); // reported when it failed
+    m_next->takeover = CResponse::ETakeover::AtOnce;
     layout.blocks = m_next->Filter().blocks;
     return Result::Ok;
 }
@@ -351,38 +440,38 @@ Result CUnitFilter::PlanAtOnce(const FormatJob& job, const AFilterFormatter& for
 Result CUnitFilter::PlanInSteps(const FormatJob& job, const AFilterFormatter& formatter, EFilterUse use,
                                 FilterLayout& layout)
 {
-    if (use == EFilterUse::Running && !m_current)
+    if (use == EFilterUse::Running && !m_playing)
         use = EFilterUse::Entering;
 
     // One that failed is not tried again before its data changes: the previous one plays on.
-    if (!m_next || m_next->Filter().job != job) {
+    if (const CResponse* next = OnItsWay(); !next || next->Filter().job != job) {
         // A unit that does not play returns with the new response or waits for it, so it has no use for the old one
         // beside it: given back first, the two never take up memory together.
         if (use == EFilterUse::Idle)
-            m_current.reset();
+            Move(EMove::Forget);
         RETURN_IF_FAILED(StartFormatting(job, formatter));
         Engine().AddFormatting(*this);
     }
-    const CFormatting::EState state = m_next->State();
-    if (state == CFormatting::EState::Ready) {
-        m_takeover = ETakeover::Ready;
-        m_isHeard = use == EFilterUse::Running;
+    const CResponse::EState state = m_next->State();
+    if (state == CResponse::EState::Ready) {
+        m_next->takeover =
+            use == EFilterUse::Running ? CResponse::ETakeover::CrossFaded : CResponse::ETakeover::InPlace;
         layout.blocks = m_next->Filter().blocks;
         return Result::Ok;
     }
 
     switch (use) {
     case EFilterUse::Running:
-        layout.blocks = m_current->blocks;
-        if (state != CFormatting::EState::Failed)
+        layout.blocks = m_playing->Filter().blocks;
+        if (state != CResponse::EState::Failed)
             layout.nextBlocks = m_next->Filter().blocks;
         return Result::Ok;
     case EFilterUse::Entering:
-        if (state == CFormatting::EState::Failed) {
+        if (state == CResponse::EState::Failed) {
             // It returns with what it played last, as one in use plays on; without that, the change cannot be had.
-            if (!m_current || m_current->job.specs != job.specs)
-                return m_next->Failure();
-            layout.blocks = m_current->blocks;
+            if (!m_playing || m_playing->Filter().job.specs != job.specs)
+                return m_next->Formatting().Failure();
+            layout.blocks = m_playing->Filter().blocks;
             return Result::Ok;
         }
         layout.blocks = m_next->Filter().blocks;
@@ -397,35 +486,98 @@ Result CUnitFilter::PlanInSteps(const FormatJob& job, const AFilterFormatter& fo
 
 Result CUnitFilter::StartFormatting(const FormatJob& job, const AFilterFormatter& formatter)
 {
-    std::unique_ptr<CFormatting> next;
-    RETURN_IF_FAILED(CFormatting::Create(job, formatter, next));
-    CancelFormatting();
-    m_next = std::move(next);
-    m_startedNext = true;
+    std::unique_ptr<CResponse> next;
+    RETURN_IF_FAILED(CResponse::Create(job, formatter, next));
+    Move(EMove::Start, std::move(next));
     return Result::Ok;
 }
 
-void CUnitFilter::CancelFormatting()
+void CUnitFilter::Move(EMove move, std::unique_ptr<CResponse> started)
 {
-    if (!m_next)
+    using enum CResponse::EChange;
+    COrvaneXPE& engine = Engine();
+    switch (move) {
+    case EMove::Start:
+        Move(EMove::Withdraw);
+        started->predecessor = std::move(m_next);
+        started->change = Started;
+        m_next = std::move(started);
         return;
-    // Kept until the change settles: if it is refused, what was on its way goes on. What the change set going
-    // itself is of data that a refusal reverts.
-    Engine().RemoveFormatting(*this);
-    if (m_replacedNext || m_startedNext)
-        m_next.reset();
-    else
-        m_replacedNext = std::move(m_next);
+    case EMove::Withdraw:
+        if (!OnItsWay())
+            return;
+        // Kept until the change settles: if it is refused, what was on its way goes on. What the change set going
+        // itself is of data that a refusal reverts.
+        engine.RemoveFormatting(*this);
+        if (m_next->change == Started)
+            m_next = std::move(m_next->predecessor);
+        else
+            m_next->change = Withdrawn;
+        return;
+    case EMove::Apply: {
+        if (!m_next)
+            return;
+        if (m_next->change == Withdrawn) {
+            engine.Spend(std::move(m_next), 0);
+            return;
+        }
+        engine.Spend(std::move(m_next->predecessor), 0);
+        m_next->change = None;
+        const CResponse::ETakeover how = std::exchange(m_next->takeover, CResponse::ETakeover::None);
+        if (how == CResponse::ETakeover::None)
+            return;
+        // A takeover at once is given back in a call that reads settings, as a restart made ready may take over in
+        // an audio call. Nothing is freed here, in what may be an audio call; the next block may still fade from
+        // what played.
+        engine.RemoveFormatting(*this);
+        const std::uint64_t block = how == CResponse::ETakeover::AtOnce ? 0 : engine.Clock().blocks;
+        std::unique_ptr<CResponse> played = std::exchange(m_playing, std::move(m_next));
+        m_playing->TakeOver(std::move(played), how, engine, block);
+        return;
+    }
+    case EMove::Refuse:
+        if (!m_next)
+            return;
+        m_next->takeover = CResponse::ETakeover::None;
+        if (m_next->change != None) {
+            // What the refused change set going is of data that it no longer has.
+            engine.RemoveFormatting(*this);
+            if (m_next->change == Started)
+                engine.Spend(std::exchange(m_next, std::move(m_next->predecessor)), 0);
+            if (m_next)
+                m_next->change = None;
+        }
+        // What was on its way, or was made ready for a change that was refused, takes over once the engine next tries.
+        if (m_next && m_next->State() != CResponse::EState::Failed) {
+            m_next->announces = m_next->State() == CResponse::EState::Ready;
+            engine.AddFormatting(*this, false);
+        }
+        return;
+    case EMove::Release:
+        if (m_playing)
+            engine.Spend(std::move(m_playing->predecessor), engine.Clock().blocks + 1);
+        return;
+    case EMove::Forget:
+        // In a call that reads settings, before the response that replaces it takes its memory.
+        m_playing.reset();
+        return;
+    }
+}
+
+void CUnitFilter::ReleaseOutgoing()
+{
+    Move(EMove::Release);
 }
 
 EFormatting CUnitFilter::FormatSome(std::size_t frames)
 {
-    const CFormatting::EState before = m_next->State();
-    m_next->Advance(frames);
-    switch (m_next->State()) {
+    CFormatting& formatting = m_next->Formatting();
+    const CFormatting::EState before = formatting.State();
+    formatting.Advance(frames);
+    switch (formatting.State()) {
     case CFormatting::EState::Ready:
-        return before == CFormatting::EState::Ready && !std::exchange(m_announces, false) ? EFormatting::Waiting
-                                                                                          : EFormatting::Ready;
+        return before == CFormatting::EState::Ready && !std::exchange(m_next->announces, false) ? EFormatting::Waiting
+                                                                                                : EFormatting::Ready;
     case CFormatting::EState::Failed:
         return EFormatting::Failed;
     default:
@@ -435,74 +587,41 @@ EFormatting CUnitFilter::FormatSome(std::size_t frames)
 
 void CUnitFilter::FormatRest()
 {
-    m_next->Finish();
+    m_next->Formatting().Finish();
 }
 
 Result CUnitFilter::PrepareMemory(const ASignalBlockProcessor& processor, const SBPLayout& layout, UnitMemory* previous)
 {
-    if (!m_next || m_next->State() == CFormatting::EState::Failed)
+    CResponse* next = OnItsWay();
+    if (!next || next->State() == CResponse::EState::Failed || next->HasMemoryFor(layout, previous))
         return Result::Ok;
-    if (m_next->memory && m_next->memory->layout == layout && m_next->memoryOf == previous)
-        return Result::Ok;
-    Engine().Spend(std::move(m_next->memory), 0);
+    Engine().Spend(std::move(next->memory), 0);
     return CMemBuffer<UnitMemory>::Allocate([&] {
-        m_next->memory = std::make_unique<UnitMemory>(processor, layout, previous);
-        m_next->memoryOf = previous;
+        next->memory = std::make_unique<UnitMemory>(processor, layout, previous);
+        next->memoryOf = previous;
     });
 }
 
 bool CUnitFilter::HasMemoryFor(const SBPLayout& layout, const UnitMemory* previous) const
 {
-    return m_next && m_next->memory && m_next->memory->layout == layout && m_next->memoryOf == previous;
+    const CResponse* next = OnItsWay();
+    return next && next->HasMemoryFor(layout, previous);
 }
 
 std::unique_ptr<UnitMemory> CUnitFilter::TakeMemory()
 {
-    return std::move(m_next->memory);
+    return std::move(OnItsWay()->memory);
 }
 
 void CUnitFilter::KeepMemoryFor(const UnitMemory* previous)
 {
-    if (m_next && m_next->memoryOf != previous)
-        Engine().Spend(std::move(m_next->memory), 0);
-}
-
-void CUnitFilter::ReleaseOutgoing()
-{
-    Engine().Spend(std::move(m_outgoing), Engine().Clock().blocks + 1);
+    if (CResponse* next = OnItsWay(); next && next->memoryOf != previous)
+        Engine().Spend(std::move(next->memory), 0);
 }
 
 void CUnitFilter::Settle(EOutcome outcome)
 {
-    if (outcome == EOutcome::Applied && m_takeover == ETakeover::AtOnce) {
-        // Given back in a call that reads settings, as a restart made ready may take over in an audio call.
-        Engine().Spend(std::move(m_outgoing), 0);
-        Engine().Spend(std::exchange(m_current, m_next->TakeFilter()), 0);
-        Engine().Spend(std::move(m_next), 0);
-    } else if (outcome == EOutcome::Applied && m_takeover == ETakeover::Ready) {
-        // Nothing is freed here, in what may be an audio call; the next block may still fade from what played.
-        Engine().RemoveFormatting(*this);
-        const std::uint64_t blocks = Engine().Clock().blocks;
-        Engine().Spend(std::move(m_outgoing), blocks + 1);
-        m_outgoing = std::exchange(m_current, m_next->TakeFilter());
-        // Only one that is heard, at the same format, can be faded from.
-        if (m_outgoing && (!m_isHeard || m_outgoing->job.specs != m_current->job.specs))
-            Engine().Spend(std::move(m_outgoing), blocks);
-        Engine().Spend(std::move(m_next), blocks);
-    } else if (outcome == EOutcome::Refused && (m_replacedNext || m_startedNext)) {
-        // What the refused change set going is of data that it no longer has.
-        Engine().Spend(std::exchange(m_next, std::move(m_replacedNext)), 0);
-        Engine().RemoveFormatting(*this);
-    }
-    if (outcome == EOutcome::Applied)
-        Engine().Spend(std::move(m_replacedNext), 0);
-    // What was on its way, or was made ready for a change that was refused, takes over once the engine next tries.
-    if (outcome == EOutcome::Refused && m_next && m_next->State() != CFormatting::EState::Failed) {
-        m_announces = m_next->State() == CFormatting::EState::Ready;
-        Engine().AddFormatting(*this, false);
-    }
-    m_takeover = ETakeover::None;
-    m_startedNext = false;
+    Move(outcome == EOutcome::Applied ? EMove::Apply : EMove::Refuse);
     m_chosen.Settle(outcome);
     AXPEComponent::Settle(outcome);
 }

@@ -75,6 +75,10 @@ enum class EFormatting {
 ///
 /// Memory is taken when a change is read, and what a takeover replaces is given back in a later call that reads
 /// settings: the steps and the takeover touch no heap.
+///
+/// It holds the response that plays and at most the one on its way. Each owns what goes with it: its formatting, the
+/// unit's memory laid out for it, how it takes over, and the response that it replaced, which fades out behind it once
+/// it plays, or comes back should the change that set it going be refused.
 class CUnitFilter final : public AXPEComponent {
 public:
     static constexpr EComponentKind kKind = EComponentKind::Filter;
@@ -89,14 +93,14 @@ public:
     /// or is under way: `inSteps` while audio runs at the format that plays, else at once.
     Result InitAllocStreaming(std::uint32_t id, EFilterUse use, bool inSteps, FilterLayout& layout);
 
-    const FormattedFilter* Streaming() const { return m_current.get(); }
+    const FormattedFilter* Streaming() const;
     /// For each block that the unit runs. Only a unit that has played has responses made ready while it is out of
     /// use: one that never played has no sound that its return must match.
     void NotePlayed() { m_hasPlayed = true; }
 
     /// The response that played before a takeover while audio ran, for the blocks in which the unit cross-fades the
     /// two; null once the unit has released it.
-    const FormattedFilter* Outgoing() const { return m_outgoing.get(); }
+    const FormattedFilter* Outgoing() const;
     /// Gives it to the engine, which frees it in a call that reads settings once the block in hand has run.
     void ReleaseOutgoing();
 
@@ -120,7 +124,17 @@ public:
 
 private:
     class CFormatting;
-    enum class ETakeover { None, AtOnce, Ready };
+    class CResponse;
+
+    /// The steps of a response's life from one holder to the next, all taken by `Move`.
+    enum class EMove {
+        Start,    ///< the change in hand sets a new response on its way, in place of what was
+        Withdraw, ///< the change in hand has no use for what is on its way
+        Apply,    ///< the change in hand lands: the response on its way takes over as planned
+        Refuse,   ///< the change in hand is refused: what it set going goes, what it withdrew is on its way again
+        Release,  ///< what played before the last takeover has faded out
+        Forget,   ///< a unit out of use has no more use for what it played, which is freed at once
+    };
 
     const CFilterDataSet& DataSet(std::size_t index) const
     {
@@ -128,22 +142,19 @@ private:
     }
 
     std::optional<std::size_t> Choose(std::uint32_t id) const;
+    /// What is on its way to take over, unless the change in hand has withdrawn it.
+    CResponse* OnItsWay() const;
     Result PlanAtOnce(const FormatJob& job, const AFilterFormatter& formatter, FilterLayout& layout);
     Result PlanInSteps(const FormatJob& job, const AFilterFormatter& formatter, EFilterUse use, FilterLayout& layout);
     Result StartFormatting(const FormatJob& job, const AFilterFormatter& formatter);
-    void CancelFormatting();
+    void Move(EMove move, std::unique_ptr<CResponse> started = nullptr);
     void Settle(EOutcome outcome) override;
 
     const CUnitFilterDesc& m_descriptor;
-    CRevertibleT<std::uint64_t> m_chosen;       ///< as a mask of children
-    std::unique_ptr<FormattedFilter> m_current; ///< kept out of use, for a quick return, until another is chosen
-    std::unique_ptr<FormattedFilter> m_outgoing;
-    std::unique_ptr<CFormatting> m_next;
-    std::unique_ptr<CFormatting> m_replacedNext; ///< by the change in hand, which may yet be refused
-    bool m_startedNext = false;                  ///< whether the change in hand set `m_next` going
-    ETakeover m_takeover = ETakeover::None;      ///< how `m_next` replaces `m_current` if the change in hand is applied
-    bool m_isHeard = false;                      ///< whether what `m_next` replaces plays
-    bool m_announces = false;                    ///< ready, and to take over the next time that steps are taken
+    CRevertibleT<std::uint64_t> m_chosen; ///< as a mask of children
+    /// What plays, or played last: kept out of use, for a quick return, until another is chosen.
+    std::unique_ptr<CResponse> m_playing;
+    std::unique_ptr<CResponse> m_next; ///< on its way, or withdrawn by the change in hand
     bool m_hasPlayed = false;
 };
 
