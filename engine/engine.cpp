@@ -361,7 +361,7 @@ void COrvaneXPE::Settle(EOutcome outcome)
     m_fadeBuffer.Settle(outcome, &m_spent);
     m_viewBuffer.Settle(outcome, &m_spent);
     AXPEComponent::Settle(outcome);
-    m_failureHolds = false;
+    m_takeovers.NoteSettled();
 }
 
 void COrvaneXPE::EndFades()
@@ -425,7 +425,7 @@ Result COrvaneXPE::ReserveRoom(std::size_t spent, std::size_t formatting)
     return CatchOutOfMemory("OrvaneXPE2::COrvaneXPE::ReserveRoom", [&] {
         m_spentRoom += spent;
         m_spent.MakeRoom(m_spentRoom + kOwnBuffers);
-        m_formatting.reserve(m_formatting.capacity() + formatting);
+        m_takeovers.Reserve(formatting);
     });
 }
 
@@ -435,23 +435,10 @@ Result COrvaneXPE::KeepSpentRoom()
                             [&] { m_spent.MakeRoom(m_spentRoom + kOwnBuffers); });
 }
 
-void COrvaneXPE::AddFormatting(CUnitFilter& filter, bool isNewChange)
-{
-    if (isNewChange)
-        m_takeoverRefused = false;
-    if (std::ranges::find(m_formatting, &filter) == m_formatting.end())
-        m_formatting.push_back(&filter); // within the room that the filter reserved
-}
-
-void COrvaneXPE::RemoveFormatting(CUnitFilter& filter)
-{
-    std::erase(m_formatting, &filter);
-}
-
 void COrvaneXPE::FormatFilters(std::size_t frames)
 {
     const bool readsSettings = std::exchange(m_readsSettings, false);
-    if ((m_formatting.empty() && !m_failureHolds) || frames == 0)
+    if (!m_takeovers.HasWork() || frames == 0)
         return;
     const CBusyGuard busy(*this);
     std::optional<CAudioCall> audioCall;
@@ -459,51 +446,27 @@ void COrvaneXPE::FormatFilters(std::size_t frames)
         audioCall.emplace(m_spent, m_heldLog);
     // This is an audio call, even just after a restart: what takes over in it leaves the heap alone.
     m_hasRun = true;
-    bool isSettled = false;
-    bool isWaiting = false;
-    for (std::size_t index = 0; index < m_formatting.size();) {
-        const EFormatting state = m_formatting[index]->FormatSome(frames);
-        isSettled = isSettled || state == EFormatting::Ready || state == EFormatting::Failed;
-        isWaiting = isWaiting || state == EFormatting::Waiting;
-        // A unit that returns with a response that failed comes back with what it played last, whose memory the
-        // waiting change did not make: the change goes on in a call that may use the heap.
-        m_failureHolds = m_failureHolds || (state == EFormatting::Failed && m_held);
-        // One that failed waits for new data; its unit plays on what it has.
-        if (state == EFormatting::Failed)
-            m_formatting.erase(m_formatting.begin() + static_cast<std::ptrdiff_t>(index));
-        else
-            ++index;
-    }
-    if (m_failureHolds) {
-        if (!readsSettings)
-            return;
-        m_failureHolds = false;
-        isSettled = true;
-    }
-    // A refused takeover is tried again once after each read of settings, which may have mended it.
-    if (m_takeoverRefused ? (isSettled || isWaiting) && std::exchange(m_mayRetry, false) : isSettled)
+    if (m_takeovers.Step(frames, m_held, readsSettings))
         TakeOver(readsSettings);
 }
 
 void COrvaneXPE::FormatAtOnce()
 {
     const CBusyGuard busy(*this);
-    if (m_formatting.empty() && !m_held)
+    if (!m_takeovers.IsFormatting() && !m_held)
         return;
-    for (CUnitFilter* filter : m_formatting)
-        filter->FormatRest();
+    m_takeovers.Finish();
     TakeOver(true);
 }
 
 void COrvaneXPE::TakeOver(bool allocates)
 {
     // Those that are ready take over between two blocks, as any change does. A refusal is reported once a change.
-    const Common::CQuietLog quiet(m_takeoverRefused);
-    m_takeoverRefused = Failed(ApplyLayout(false, allocates));
-    if (m_takeoverRefused) {
+    const Common::CQuietLog quiet(m_takeovers.WasRefused());
+    const bool refused = Failed(ApplyLayout(false, allocates));
+    m_takeovers.NoteTakeover(refused);
+    if (refused)
         Abandon();
-        m_mayRetry = false; // a read of settings before the refusal cannot have mended it
-    }
 }
 
 void COrvaneXPE::KeepHoldingFor(std::size_t frames)
@@ -517,7 +480,7 @@ void COrvaneXPE::AfterSettingsRead()
     m_heldLog.Publish();
     m_spent.Release(m_clock.blocks);
     Ignore(KeepSpentRoom());
-    m_mayRetry = true;
+    m_takeovers.NoteSettingsRead();
     m_readsSettings = true;
 }
 

@@ -6,14 +6,13 @@
 
 #include "engine/components/block_fifo.h"
 #include "engine/components/stage.h"
+#include "engine/components/takeovers.h"
 #include "engine/registry.h"
 #include "foundation/log.h"
 
 #include <atomic>
 
 namespace OrvaneXPE2 {
-
-class CUnitFilter;
 
 class COrvaneXPE final : public AXPEChainComponent {
 public:
@@ -85,7 +84,7 @@ public:
     /// It writes what the audio calls since the last one had to log, which they held back.
     void AfterSettingsRead();
 
-    bool IsFormatting() const { return !m_formatting.empty(); }
+    bool IsFormatting() const { return m_takeovers.IsFormatting(); }
 
     /// Whether a unit that goes out of use keeps its memory, so that its return needs no fresh pages, or gives it back:
     /// a stream that is likely to need it again keeps it; the many plain streams, which must stay small, do not.
@@ -105,10 +104,9 @@ public:
     /// of what goes to `Spend`. It allocates.
     Result ReserveRoom(std::size_t spent, std::size_t formatting);
 
-    /// Filters that are formatted a few steps in each call. One that is added twice is there once. A new change is
-    /// reported again should its takeover be refused; one that goes on after a refusal is not.
-    void AddFormatting(CUnitFilter& filter, bool isNewChange = true);
-    void RemoveFormatting(CUnitFilter& filter);
+    /// Filters that are formatted a few steps in each call.
+    void AddFormatting(CUnitFilter& filter, bool isNewChange = true) { m_takeovers.Add(filter, isNewChange); }
+    void RemoveFormatting(CUnitFilter& filter) { m_takeovers.Remove(filter); }
 
     /// Whether the change last applied is not heard yet: the units that it brings in settle unheard on their input,
     /// and those that it leaves play on, until all of them cross-fade in one block.
@@ -203,11 +201,8 @@ private:
     std::size_t m_heldBlocks = 0;  ///< before the change last applied is heard
     bool m_playedAtFormat = false; ///< since its format was last set: until then no change has audio to spare
 
-    std::vector<CUnitFilter*> m_formatting;
-    bool m_takeoverRefused = false; ///< reported once; tried again after a read of settings
-    bool m_mayRetry = false;
+    CTakeovers m_takeovers;
     bool m_readsSettings = false; ///< the call in hand has read settings
-    bool m_failureHolds = false;  ///< a response has failed while a change waits: it goes on at a read of settings
     CSpentMemory m_spent;
     std::size_t m_spentRoom = 0; ///< the most that the components hold at once of what they may spend
     CMemBuffer<CBlockFifo> m_fifo;
