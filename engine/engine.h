@@ -113,7 +113,8 @@ public:
     bool HoldsChange() const { return m_heldBlocks > 0; }
     /// For a unit that the change in hand brings in: it rings for `frames` after it starts from rest.
     void HoldChangeFor(std::size_t frames) { m_holdFrames = std::max(m_holdFrames, frames); }
-    /// For one that settles unheard, and has taken new settings in this block: they ring for `frames` from its start.
+    /// For one that settles unheard, or comes in, and has taken new settings in this block while the change is held
+    /// back: they ring for `frames` from its start.
     void KeepHoldingFor(std::size_t frames);
 
     /// Keeps what a change replaced until `blocks` blocks have run and settings are read.

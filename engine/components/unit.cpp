@@ -465,9 +465,12 @@ void CSectionUnit::ProcessBlock()
     const EStart start = std::exchange(m_start, EStart::Continues);
     m_blockGain = {start != EStart::Continues || !isWave ? gain : m_blockGain.to, gain};
     const bool fades = isWave || m_outputsSpectra;
-    // A unit that starts, or starts again, takes its settings at once.
-    if (start != EStart::Continues)
+    // A unit that starts, or starts again, takes its settings at once. Should they have been written since it was
+    // connected, a change that is held back while it settles waits for them too: they ring from its start.
+    if (start != EStart::Continues) {
+        m_resettles = m_settingsChange != ESettingsChange::None && Engine().HoldsChange();
         TakeSettingsAtOnce();
+    }
     const CUnitFade::ESource source = HeardSettings(m_bypassed && gain == 1 ? Bypassed : Processed, fades);
     const CUnitFade::ESource faded = Processor().Properties().fadesBypass && source == Bypassed ? Processed : source;
     const float presence = HeardPresence();

@@ -131,7 +131,7 @@ private:
     void FollowReturn(bool returns);
     /// What the unit is heard at in the next block: a change that brings units in is heard once they have settled.
     float HeardPresence() const;
-    /// After a block in which a unit that settles unheard took new settings: the change waits for them too.
+    /// After a block in which a unit that settles unheard, or comes in, took new settings: the change waits for them.
     void FollowEntry();
     void Run(CUnitFade::ESource source, const SBPKernelBindings& bindings);
     /// Runs a unit that plays on, switched off, while a change is held back, and takes what it adds out of its views.
@@ -171,7 +171,7 @@ private:
     std::optional<std::size_t> m_returnFrames; ///< that a return from a bypass still runs unheard; the most until known
     float m_presence = 1;                      ///< 0 while the unit fades out, switched off
     float m_presenceBefore = 1;                ///< what it is heard at while the engine holds the last change back
-    bool m_resettles = false;                  ///< took new settings while it settles unheard
+    bool m_resettles = false;                  ///< took new settings as it came in or while it settles unheard
     bool m_outputsSpectra = false;             ///< real ones, which fade in their frames' time line
     std::vector<float> m_recentGains;          ///< asked for in the last blocks, the latest first
     bool m_bypassed = false;

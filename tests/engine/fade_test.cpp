@@ -350,6 +350,18 @@ std::vector<EntryCase> EntryCases()
              return section(engine, u"boost").SetEnabled(false);
          },
          replace, retune},
+        // Settings written just after the switch, before it has run a block, ring as long as they do.
+        {"a section switched on and retuned at once", sections(),
+         [=](const CTestEngine& engine) {
+             SBP::BiQuad::UserSettings settings = NarrowBoost();
+             settings.aParameters[0].frequency = 2000;
+             RETURN_IF_FAILED(engine.Find<CStageSection>(u"unit/boost").GetUnit().WriteUserSettings(settings));
+             return section(engine, u"boost").SetEnabled(false);
+         },
+         [=](const CTestEngine& engine) {
+             RETURN_IF_FAILED(replace(engine));
+             return boost(engine, u"unit/boost");
+         }},
         {"a section beside another", sections(),
          [=](const CTestEngine& engine) {
              RETURN_IF_FAILED(boost(engine, u"unit/boost"));
