@@ -94,7 +94,8 @@ Result CXPEClient::LoadSignalProcessingSettings()
     for (const auto& controller : m_controllers)
         Ignore(CatchOutOfMemory(kContext, [&] { return controller->Apply(); }));
 
-    // The noise reduction takes up its time constants only at a reset.
+    // A load comes only with a new format or a lock, from which the stream starts afresh: every unit sets itself up
+    // from the settings just loaded.
     m_engine->Reset();
     return result;
 }
