@@ -289,9 +289,10 @@ Result COrvaneXPE::ApplyLayout(bool restarts, bool allocates)
     // A change of a playing stream waits until what it brings in has settled, and one that comes meanwhile waits with
     // it, so that both are heard as one. A restart, or a new format, plays at once.
     m_playedAtFormat = m_playedAtFormat && isSameFormat;
-    const std::size_t frames = m_layout->specs.nBlockFrames;
-    m_heldBlocks =
-        m_hasRun && m_playedAtFormat && !restarts ? std::max(m_heldBlocks, (m_holdFrames + frames - 1) / frames) : 0;
+    if (m_hasRun && m_playedAtFormat && !restarts)
+        KeepHoldingFor(m_holdFrames);
+    else
+        m_heldBlocks = 0;
 
     m_clock.samplesAtRestart = m_clock.samples;
     m_clock.blocksAtRestart = m_clock.blocks;

@@ -166,8 +166,7 @@ void CSectionUnit::FollowSettingsChange()
     if (m_settingsChange == ESettingsChange::Settling) {
         const std::size_t frames = m_bindings.layout.BlockFrames();
         if (!std::exchange(m_knowsSettleFrames, true)) {
-            const auto limit = static_cast<std::size_t>(kSettleLimitSec * m_bindings.layout.specs.uAudioFrequency);
-            m_settleFrames = Processor().GetSettleFrames(SBPKernelContext(m_bindings), limit);
+            m_settleFrames = SettleFrames();
         }
         m_settleFrames -= std::min(m_settleFrames, frames);
     } else if (m_settingsChange == ESettingsChange::Fading &&
@@ -416,10 +415,15 @@ void CSectionUnit::Connect(const StageConnections& connections)
     const bool comesIn =
         m_start == EStart::FromSilence || (m_start == EStart::Steady && m_section.Stage().IsEntering());
     if (comesIn && !m_bindings.outputs.empty()) {
-        const auto limit = static_cast<std::size_t>(kSettleLimitSec * m_bindings.layout.specs.uAudioFrequency);
-        const std::size_t frames = Processor().GetSettleFrames(SBPKernelContext(m_bindings), limit);
+        const std::size_t frames = SettleFrames();
         engine.HoldChangeFor(frames == 0 ? 0 : frames + Latency());
     }
+}
+
+std::size_t CSectionUnit::SettleFrames() const
+{
+    const auto limit = static_cast<std::size_t>(kSettleLimitSec * m_bindings.layout.specs.uAudioFrequency);
+    return Processor().GetSettleFrames(SBPKernelContext(m_bindings), limit);
 }
 
 float CSectionUnit::HeardPresence() const
@@ -540,8 +544,7 @@ void CSectionUnit::FollowReturn(bool returns)
         return;
     const std::size_t frames = m_bindings.layout.BlockFrames();
     if (*m_returnFrames == std::numeric_limits<std::size_t>::max()) {
-        const auto limit = static_cast<std::size_t>(kSettleLimitSec * m_bindings.layout.specs.uAudioFrequency);
-        m_returnFrames = Processor().GetSettleFrames(SBPKernelContext(m_bindings), limit);
+        m_returnFrames = SettleFrames();
     }
     *m_returnFrames -= std::min(*m_returnFrames, frames);
 }
@@ -550,8 +553,7 @@ void CSectionUnit::FollowEntry()
 {
     if (!std::exchange(m_resettles, false))
         return;
-    const auto limit = static_cast<std::size_t>(kSettleLimitSec * m_bindings.layout.specs.uAudioFrequency);
-    Engine().KeepHoldingFor(Processor().GetSettleFrames(SBPKernelContext(m_bindings), limit));
+    Engine().KeepHoldingFor(SettleFrames());
 }
 
 bool CSectionUnit::TakesOver()

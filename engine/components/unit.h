@@ -129,6 +129,9 @@ private:
     bool ReturnsFromBypass(CUnitFade::ESource faded, EStart start, const SBPKernelContext& context);
     /// After a block of such a return: how long it still settles.
     void FollowReturn(bool returns);
+    /// How long what the unit gives still rings with the state that it started from, by its kind, at most
+    /// `kSettleLimitSec`.
+    std::size_t SettleFrames() const;
     /// What the unit is heard at in the next block: a change that brings units in is heard once they have settled.
     float HeardPresence() const;
     /// After a block in which a unit that settles unheard, or comes in, took new settings: the change waits for them.
